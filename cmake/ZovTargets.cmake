@@ -1,0 +1,25 @@
+# Shared compile settings for every Zov target.
+function(zov_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# zov_library(<name> DEPS <targets...>): a static library from every .cpp in the
+# calling folder; the repository root is the include root ("engine/math/Vec3.h").
+function(zov_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  zov_warnings(${name})
+endfunction()
+
+# zov_test(<name> SOURCES ... DEPS ...): one GoogleTest executable registered with CTest.
+function(zov_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  zov_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZOV_CONTENT_DIR=${PROJECT_SOURCE_DIR}/content")
+endfunction()

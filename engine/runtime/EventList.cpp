@@ -1,0 +1,126 @@
+#include "engine/runtime/EventList.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+// Collects one named operation from a component's visit().
+class MethodFinder final : public FieldVisitor {
+ public:
+  explicit MethodFinder(const std::string& name) : name_(name) {}
+  std::function<void()> found;
+
+  void field(const char*, bool&) override {}
+  void field(const char*, int&) override {}
+  void field(const char*, float&) override {}
+  void field(const char*, double&) override {}
+  void field(const char*, std::string&) override {}
+  void field(const char*, Vec2&) override {}
+  void field(const char*, Vec3&) override {}
+  void field(const char*, Quat&) override {}
+  void field(const char*, Color&) override {}
+  void field(const char*, EventList&) override {}
+  void refField(const char*, RefField&) override {}
+  void listField(const char*, ListField&) override {}
+  void enumField(const char*, EnumField&) override {}
+  void beginStruct(const char*) override {}
+  void endStruct() override {}
+  bool wantsMethods() const override { return true; }
+  void method(const char* name, const std::function<void()>& call) override {
+    if (!found && name_ == name) found = call;
+  }
+
+ private:
+  const std::string& name_;
+};
+}  // namespace
+
+std::function<void()> EventList::findMethod(Component& c, const std::string& method) {
+  MethodFinder f(method);
+  c.visit(f);
+  return f.found;
+}
+
+EventList::Token EventList::add(std::function<void()> fn, Component* owner) {
+  Handler h;
+  h.fn = std::move(fn);
+  h.owner = owner;
+  h.hasOwner = owner != nullptr;
+  h.token = nextToken_++;
+  handlers_.push_back(std::move(h));
+  return handlers_.back().token;
+}
+
+void EventList::remove(Token token) {
+  for (size_t i = 0; i < handlers_.size(); ++i) {
+    if (handlers_[i].token != token || handlers_[i].removed) continue;
+    if (invoking_) {
+      handlers_[i].removed = true;
+      needsCompact_ = true;
+    } else {
+      handlers_.erase(handlers_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return;
+  }
+}
+
+void EventList::removeAllRuntime() {
+  if (invoking_) {
+    for (Handler& h : handlers_) h.removed = true;
+    needsCompact_ = true;
+  } else {
+    handlers_.clear();
+  }
+}
+
+size_t EventList::runtimeCount() const {
+  return static_cast<size_t>(std::count_if(handlers_.begin(), handlers_.end(), [](const Handler& h) { return !h.removed; }));
+}
+
+const std::vector<EventBinding> EventList::bindings() const {
+  std::vector<EventBinding> out;
+  for (const Bound& b : bindings_) out.push_back(b.binding);
+  return out;
+}
+
+bool EventList::resolve(Bound& b) {
+  if (b.resolvedOn && b.call) return true;
+  b.call = nullptr;
+  GameObject* g = b.binding.target.get();
+  if (!g) return false;
+  for (const auto& c : g->components()) {
+    if (b.binding.component != c->typeName()) continue;
+    b.call = findMethod(*c, b.binding.method);
+    if (b.call) {
+      b.resolvedOn = c.get();
+      return true;
+    }
+  }
+  return false;
+}
+
+void EventList::invoke() {
+  ++invoking_;
+  // Index loops with counts fixed at entry: additions during the invoke wait for the next one.
+  const size_t nb = bindings_.size();
+  for (size_t i = 0; i < nb && i < bindings_.size(); ++i) {
+    if (!resolve(bindings_[i])) continue;
+    std::function<void()> call = bindings_[i].call;  // the list may change inside the call
+    call();
+  }
+  const size_t nh = handlers_.size();
+  for (size_t i = 0; i < nh && i < handlers_.size(); ++i) {
+    if (handlers_[i].removed) continue;
+    if (handlers_[i].hasOwner && !handlers_[i].owner) continue;
+    std::function<void()> fn = handlers_[i].fn;
+    fn();
+  }
+  if (--invoking_ == 0 && needsCompact_) {
+    handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [](const Handler& h) { return h.removed; }),
+                    handlers_.end());
+    needsCompact_ = false;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#pragma once
+// EventList: a named list of argument-less handlers, invoked synchronously and in order.
+// Designer bindings (from scene files: target object, component type, operation name) run
+// first, in file order; handlers added at run time follow, in the order they were added.
+//
+// Re-entrancy: handlers added during an invoke do not run in that invoke; handlers removed
+// during an invoke are skipped if they had not run yet; a handler whose owner component (or
+// whose binding's target) has been destroyed is skipped. Invoking the list again from a handler
+// runs it again, nested.
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Ref.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// A designer binding: call operation `method` of the `component` on `target`.
+struct EventBinding {
+  Ref<GameObject> target;
+  std::string component;  // type name, as in scene files
+  std::string method;     // operation name, as listed by the component's visit()
+};
+
+class EventList {
+ public:
+  using Token = uint32_t;
+
+  // Adds a run-time handler. With an owner, the handler is skipped once the owner is gone.
+  Token add(std::function<void()> fn, Component* owner = nullptr);
+  // Removes a run-time handler; unknown or already removed tokens are ignored.
+  void remove(Token token);
+  void removeAllRuntime();
+  void invoke();
+
+  void addBinding(EventBinding b) { bindings_.push_back(Bound{std::move(b), {}, {}}); }
+  const std::vector<EventBinding> bindings() const;
+  void clearBindings() { bindings_.clear(); }
+  size_t runtimeCount() const;
+  size_t bindingCount() const { return bindings_.size(); }
+
+  // Finds the operation `method` of a component by reflection; an empty function if none.
+  static std::function<void()> findMethod(Component& c, const std::string& method);
+
+ private:
+  struct Handler {
+    std::function<void()> fn;
+    Ref<Component> owner;
+    bool hasOwner = false;
+    Token token = 0;
+    bool removed = false;
+  };
+  struct Bound {
+    EventBinding binding;
+    Ref<Component> resolvedOn;
+    std::function<void()> call;
+  };
+  bool resolve(Bound& b);
+
+  std::vector<Bound> bindings_;
+  std::vector<Handler> handlers_;
+  Token nextToken_ = 1;
+  int invoking_ = 0;
+  bool needsCompact_ = false;
+};
+
+}  // namespace engine

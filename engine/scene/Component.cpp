@@ -1,0 +1,29 @@
+#include "engine/scene/Component.h"
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+Scene& Component::scene() const { return gameObject_->scene(); }
+World& Component::world() const { return gameObject_->scene().world(); }
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !destroyed_ && gameObject_->activeInHierarchy();
+}
+
+void Component::setEnabled(bool e) {
+  if (enabled_ == e) return;
+  enabled_ = e;
+  Scene& s = scene();
+  if (s.building() || !created_ || destroyed_ || !gameObject_->activeInHierarchy()) return;
+  if (e && !enableCalled_)
+    s.enableComponent(*this);
+  else if (!e && enableCalled_)
+    s.disableComponent(*this);
+}
+
+}  // namespace engine

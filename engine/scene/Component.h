@@ -1,0 +1,104 @@
+#pragma once
+// Component: a behaviour attached to a GameObject. The scene calls its hooks at fixed points of
+// the frame (see World for the order). Override only what you need: the default hook bodies are
+// empty, and the first time one of the per-frame hooks (update, after animation, physics step)
+// runs its default body the scene drops the component from that hook's list, so components pay
+// nothing per step for hooks they do not override.
+//
+// Lifecycle rules:
+// - onCreate runs once, when the component exists on an object that is active in the hierarchy
+//   (for an added component, inside addComponent; for loaded or cloned trees, after all their
+//   fields are set). Objects kept inactive (templates) never run it until activated.
+// - onEnable / onDisable pair up with enabled && active-in-hierarchy changes.
+// - onFirstUpdate runs once, at the next callback point (physics step or frame) after the
+//   component became enabled, before its first onPhysicsStep or onUpdate. Fields written right
+//   after addComponent are therefore seen by onFirstUpdate and never overwritten by the host.
+// - Destroying: onDisable (if enabled) runs before onDestroy, and both run for the whole tree
+//   before any child is torn down.
+#include "engine/scene/FieldVisitor.h"
+#include "engine/scene/Object.h"
+
+#include <cstdint>
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Scene;
+class World;
+class Collider;
+struct Contact;
+
+#define ZOV_COMPONENT(Type)                                   \
+ public:                                                      \
+  static constexpr const char* kTypeName = #Type;             \
+  const char* typeName() const override { return kTypeName; } \
+                                                              \
+ private:
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  GameObject& gameObject() const { return *gameObject_; }
+  Transform& transform() const;
+  Scene& scene() const;
+  World& world() const;
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool e);
+  // Enabled and its object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  virtual const char* typeName() const = 0;
+  // Designer-set fields; see FieldVisitor.
+  virtual void visit(FieldVisitor&) {}
+  // Lower runs earlier within each callback point; ties keep creation order.
+  virtual int executionOrder() const { return 0; }
+
+  // Hook bits, used by the scene's dispatch lists.
+  enum Hook : uint8_t { kUpdateHook = 0, kAfterAnimationHook = 1, kPhysicsStepHook = 2, kHookCount = 3 };
+
+  // --- hooks (called by the host) ---
+  virtual void onCreate() {}
+  virtual void onEnable() {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+  virtual void onFirstUpdate() {}
+  virtual void onUpdate() { optOut(kUpdateHook); }
+  virtual void onAfterAnimation() { optOut(kAfterAnimationHook); }
+  virtual void onPhysicsStep() { optOut(kPhysicsStepHook); }
+  // Called by the animator of this object once per frame, after clips are posed.
+  virtual void onIKPass(int /*layer*/) {}
+  // Contacts and triggers, delivered after the solver step to the components of both objects
+  // (and of the object that carries the rigid body).
+  virtual void onContactBegin(const Contact&) {}
+  virtual void onContactStay(const Contact&) {}
+  virtual void onContactEnd(const Contact&) {}
+  virtual void onTriggerEnter(Collider&) {}
+  virtual void onTriggerStay(Collider&) {}
+  virtual void onTriggerExit(Collider&) {}
+  // A joint on this object broke; the joint is destroyed right after this call.
+  virtual void onJointBroke(float /*breakForce*/) {}
+
+ protected:
+  Component() = default;
+
+ private:
+  friend class Scene;
+  friend class GameObject;
+  void optOut(Hook h) { optedOut_ |= static_cast<uint8_t>(1u << h); }
+
+  GameObject* gameObject_ = nullptr;
+  uint64_t sequence_ = 0;  // creation order within the scene
+  bool enabled_ = true;
+  bool created_ = false;       // onCreate has run
+  bool enableCalled_ = false;  // onEnable ran without a matching onDisable
+  bool started_ = false;       // onFirstUpdate has run
+  bool pendingStart_ = false;  // queued for onFirstUpdate
+  bool destroyed_ = false;     // onDestroy has run (or is being torn down)
+  uint8_t optedOut_ = 0;       // hooks whose default body ran
+  uint8_t inHookList_ = 0;     // hooks whose list holds this component
+};
+
+}  // namespace engine

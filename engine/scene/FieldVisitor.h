@@ -1,0 +1,121 @@
+#pragma once
+// Field reflection. Each component lists its designer-set fields once, in
+// `void visit(FieldVisitor& v)`, by calling v.field("name", member) for each; that one list
+// serves scene and template loading, template cloning, the inspector and debug dumps.
+// Components may also list designer-callable operations with v.method(), which event-list
+// bindings in scene files resolve by name.
+#include "engine/math/Color.h"
+#include "engine/math/Quat.h"
+#include "engine/math/Vec2.h"
+#include "engine/math/Vec3.h"
+#include "engine/scene/Ref.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace engine {
+
+class Object;
+class GameObject;
+class Component;
+class EventList;
+class FieldVisitor;
+
+// Type-erased access to a Ref<T> field: the raw handle plus what the target may be.
+struct RefField {
+  uint32_t* slot;
+  uint32_t* generation;
+  // Returns the object to store for a candidate GameObject (the GameObject itself, or its
+  // component of the field's type), or null when the object does not fit.
+  Object* (*fromGameObject)(GameObject&);
+  // True when o is of the field's type.
+  bool (*accepts)(Object*);
+  const char* typeName;  // for error messages
+
+  Object* get() const { return ObjectSlots::resolve(*slot, *generation); }
+  void set(Object* o) {
+    *slot = o ? o->slot() : 0;
+    *generation = o ? o->generation() : 0;
+  }
+};
+
+// Type-erased access to a std::vector<T> field.
+struct ListField {
+  void* list;
+  size_t (*size)(void*);
+  void (*resize)(void*, size_t);
+  void (*visitElement)(void*, size_t index, FieldVisitor&);
+};
+
+// Enum fields are stored as int and named by a fixed table (index = value).
+struct EnumField {
+  int* value;
+  const char* const* names;
+  int count;
+};
+
+class FieldVisitor {
+ public:
+  virtual ~FieldVisitor() = default;
+
+  virtual void field(const char* name, bool& v) = 0;
+  virtual void field(const char* name, int& v) = 0;
+  virtual void field(const char* name, float& v) = 0;
+  virtual void field(const char* name, double& v) = 0;
+  virtual void field(const char* name, std::string& v) = 0;
+  virtual void field(const char* name, Vec2& v) = 0;
+  virtual void field(const char* name, Vec3& v) = 0;
+  virtual void field(const char* name, Quat& v) = 0;
+  virtual void field(const char* name, Color& v) = 0;
+  virtual void field(const char* name, EventList& v) = 0;
+  virtual void refField(const char* name, RefField& r) = 0;
+  virtual void listField(const char* name, ListField& l) = 0;
+  virtual void enumField(const char* name, EnumField& e) = 0;
+  // A nested plain struct with its own visit(FieldVisitor&): begin, its fields, end.
+  virtual void beginStruct(const char* name) = 0;
+  virtual void endStruct() = 0;
+  // A designer-callable operation; most visitors ignore it.
+  virtual void method(const char* /*name*/, const std::function<void()>& /*call*/) {}
+  // True when this visitor only wants methods (lets visit() skip building closures otherwise).
+  virtual bool wantsMethods() const { return false; }
+
+  template <class T>
+  void field(const char* name, Ref<T>& r);
+
+  template <class E>
+    requires std::is_enum_v<E>
+  void field(const char* name, E& e, std::initializer_list<const char*> names) {
+    static_assert(sizeof(E) == sizeof(int), "enum fields must be int-sized");
+    EnumField f{reinterpret_cast<int*>(&e), names.begin(), static_cast<int>(names.size())};
+    enumField(name, f);
+  }
+
+  template <class S>
+    requires requires(S& s, FieldVisitor& v) { s.visit(v); }
+  void field(const char* name, S& s) {
+    beginStruct(name);
+    s.visit(*this);
+    endStruct();
+  }
+
+  template <class T>
+  void field(const char* name, std::vector<T>& list) {
+    ListField l{&list,
+                [](void* p) { return static_cast<std::vector<T>*>(p)->size(); },
+                [](void* p, size_t n) { static_cast<std::vector<T>*>(p)->resize(n); },
+                [](void* p, size_t i, FieldVisitor& v) { v.field("", (*static_cast<std::vector<T>*>(p))[i]); }};
+    listField(name, l);
+  }
+
+  template <class C>
+  void method(const char* name, C* self, void (C::*fn)()) {
+    if (wantsMethods()) method(name, std::function<void()>([self, fn] { (self->*fn)(); }));
+  }
+};
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// Base of everything a Ref<T> can point at (GameObjects and Components).
+// Each live Object owns one slot of a process-wide slot table; the slot's generation changes
+// when the object is freed, so stale handles resolve to null instead of dangling.
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class Object;
+
+// The slot table behind Ref<T>. Single-threaded like the rest of the host.
+class ObjectSlots {
+ public:
+  struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+    uint32_t nextFree = 0;
+  };
+  static Object* resolve(uint32_t slot, uint32_t generation) {
+    const std::vector<Slot>& t = table();
+    if (slot == 0 || slot >= t.size()) return nullptr;
+    const Slot& s = t[slot];
+    return s.generation == generation ? s.object : nullptr;
+  }
+
+ private:
+  friend class Object;
+  static std::vector<Slot>& table();
+  static uint32_t& freeHead();
+  static void acquire(Object* o, uint32_t& slot, uint32_t& generation);
+  static void release(uint32_t slot);
+};
+
+class Object {
+ public:
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  virtual ~Object();
+
+  // Unique within the scene, from 1 upwards; 0 and -1 stay free as sentinels.
+  int instanceId() const { return instanceId_; }
+  uint32_t slot() const { return slot_; }
+  uint32_t generation() const { return generation_; }
+
+ protected:
+  Object();
+
+ private:
+  friend class Scene;
+  uint32_t slot_ = 0;
+  uint32_t generation_ = 0;
+  int instanceId_ = 0;
+};
+
+}  // namespace engine
