@@ -23,3 +23,12 @@ function(zov_test name)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZOV_CONTENT_DIR=${PROJECT_SOURCE_DIR}/content")
 endfunction()
+
+# zov_bench(<name> SOURCES ... DEPS ...): one Google Benchmark executable, named bench_<name>.
+function(zov_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  zov_warnings(bench_${name})
+  set_property(GLOBAL APPEND PROPERTY ZOV_BENCHMARKS bench_${name})
+endfunction()
