@@ -12,6 +12,7 @@ function(zov_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   zov_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY ZOV_LIBRARIES ${name})
 endfunction()
 
 # zov_test(<name> SOURCES ... DEPS ...): one GoogleTest executable registered with CTest.

@@ -1,0 +1,328 @@
+#include "engine/assets/Assets.h"
+
+#include "engine/assets/Instantiate.h"
+#include "engine/assets/detail/JsonFieldIO.h"
+#include "engine/runtime/World.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+
+bool readFloats(const json& v, float* out, size_t n) {
+  if (!v.is_array() || v.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!v[i].is_number()) return false;
+    out[i] = v[i].get<float>();
+  }
+  return true;
+}
+
+bool readText(const std::filesystem::path& file, std::string& text, std::string& error) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) {
+    error = file.string() + ": cannot read file";
+    return false;
+  }
+  if (size > Assets::kMaxFileBytes) {
+    error = file.string() + ": file larger than " + std::to_string(Assets::kMaxFileBytes) + " bytes";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file.string() + ": cannot open file";
+    return false;
+  }
+  text.resize(static_cast<size_t>(size));
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+    error = file.string() + ": short read";
+    return false;
+  }
+  return true;
+}
+
+// Builds the objects of one file in two passes: structure and components first, so that
+// references anywhere in the file resolve; then every component's fields.
+class FileLoader {
+ public:
+  FileLoader(Assets& assets, std::string fileName) : assets_(assets), file_(std::move(fileName)) {}
+
+  bool load(const json& doc, std::vector<GameObject*>& roots, std::string& error) {
+    const json* objects = nullptr;
+    if (doc.is_object() && doc.contains("objects")) objects = &doc["objects"];
+    if (doc.is_object() && doc.contains("root")) {
+      single_ = json::array({doc["root"]});
+      objects = &single_;
+    }
+    if (!objects || !objects->is_array()) return fail("expected \"objects\": [...] or \"root\": {...}", error);
+    for (size_t i = 0; i < objects->size(); ++i) {
+      GameObject* g = build((*objects)[i], nullptr, "objects[" + std::to_string(i) + "]");
+      if (!g) break;
+      roots_.push_back(g);
+    }
+    for (size_t i = 0; i < pending_.size() && error_.empty(); ++i) {
+      Pending& p = pending_[i];
+      std::string e;
+      if (!detail::readFields(*p.component, *p.fields, lookup(), p.where, e)) error_ = e;
+    }
+    if (!error_.empty()) {
+      for (GameObject* r : roots_) assets_.world().scene().destroyImmediate(r);
+      for (GameObject* r : orphans_) assets_.world().scene().destroyImmediate(r);
+      return fail(error_, error);
+    }
+    roots = roots_;
+    return true;
+  }
+
+ private:
+  struct Pending {
+    Component* component;
+    const json* fields;
+    std::string where;
+  };
+
+  bool fail(const std::string& msg, std::string& error) {
+    error = file_ + ": " + msg;
+    return false;
+  }
+  void setError(const std::string& msg) {
+    if (error_.empty()) error_ = msg;
+  }
+
+  RefLookup lookup() {
+    return [this](const std::string& ref) -> GameObject* {
+      if (ref.rfind("template:", 0) == 0) return assets_.templateObject(ref.substr(9));
+      std::string_view p = ref;
+      if (!p.empty() && p.front() == '/') p.remove_prefix(1);
+      const size_t slash = p.find('/');
+      const std::string_view rootName = p.substr(0, slash);
+      for (GameObject* r : roots_) {
+        if (r->name() != rootName) continue;
+        if (slash == std::string_view::npos) return r;
+        if (Transform* t = r->transform().find(p.substr(slash + 1))) return &t->gameObject();
+      }
+      return nullptr;
+    };
+  }
+
+  GameObject* build(const json& o, Transform* parent, const std::string& where) {
+    if (!error_.empty()) return nullptr;
+    if (!o.is_object()) {
+      setError(where + ": expected an object");
+      return nullptr;
+    }
+    static const char* const kKeys[] = {"name", "tag", "layer", "active", "keepOnLoad", "position", "rotation",
+                                        "euler", "scale", "components", "children", "template"};
+    for (auto it = o.begin(); it != o.end(); ++it)
+      if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return it.key() == k; }) ==
+          std::end(kKeys)) {
+        setError(where + "." + it.key() + ": unknown key");
+        return nullptr;
+      }
+    if (o.contains("name") && !o["name"].is_string()) {
+      setError(where + ".name: expected a string");
+      return nullptr;
+    }
+    const std::string name = o.value("name", std::string("GameObject"));
+    const std::string at = where + " (" + name + ")";
+    Scene& scene = assets_.world().scene();
+    GameObject* g = nullptr;
+    if (o.contains("template")) {
+      if (!o["template"].is_string()) {
+        setError(at + ".template: expected a template name");
+        return nullptr;
+      }
+      GameObject* t = assets_.templateObject(o["template"].get<std::string>());
+      if (!t) {
+        setError(at + ".template: cannot load template \"" + o["template"].get<std::string>() + "\"");
+        return nullptr;
+      }
+      g = &instantiate(*t, parent);
+      g->setName(name);
+    } else {
+      g = &scene.createObject(name, parent);
+    }
+    if (!parent) orphans_.push_back(g);
+    Transform& tr = g->transform();
+    float f[4];
+    if (o.contains("position")) {
+      if (!readFloats(o["position"], f, 3)) return bad(at + ".position: expected [x, y, z]");
+      tr.setLocalPosition({f[0], f[1], f[2]});
+    }
+    if (o.contains("rotation")) {
+      if (!readFloats(o["rotation"], f, 4)) return bad(at + ".rotation: expected [x, y, z, w]");
+      tr.setLocalRotation(Quat{f[0], f[1], f[2], f[3]});
+    }
+    if (o.contains("euler")) {
+      if (!readFloats(o["euler"], f, 3)) return bad(at + ".euler: expected [x, y, z] degrees");
+      tr.setLocalRotation(Quat::euler(f[0], f[1], f[2]));
+    }
+    if (o.contains("scale")) {
+      if (!readFloats(o["scale"], f, 3)) return bad(at + ".scale: expected [x, y, z]");
+      tr.setLocalScale({f[0], f[1], f[2]});
+    }
+    if (o.contains("tag")) {
+      if (!o["tag"].is_string()) return bad(at + ".tag: expected a string");
+      g->setTag(o["tag"].get<std::string>());
+    }
+    if (o.contains("layer")) {
+      if (!o["layer"].is_number_integer() || o["layer"].get<int>() < 0 || o["layer"].get<int>() > 31)
+        return bad(at + ".layer: expected an integer 0..31");
+      g->setLayer(o["layer"].get<int>());
+    }
+    if (o.contains("active")) {
+      if (!o["active"].is_boolean()) return bad(at + ".active: expected a boolean");
+      g->setActive(o["active"].get<bool>());
+    }
+    if (o.contains("keepOnLoad")) {
+      if (!o["keepOnLoad"].is_boolean()) return bad(at + ".keepOnLoad: expected a boolean");
+      g->setKeepOnSceneLoad(o["keepOnLoad"].get<bool>());
+    }
+    if (o.contains("components")) {
+      const json& cs = o["components"];
+      if (!cs.is_array()) return bad(at + ".components: expected an array");
+      for (size_t i = 0; i < cs.size(); ++i) {
+        const json& c = cs[i];
+        const std::string cw = at + ".components[" + std::to_string(i) + "]";
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+          return bad(cw + ": expected an object with a \"type\"");
+        const std::string type = c["type"].get<std::string>();
+        Component* comp = nullptr;
+        if (type == "Transform") {
+          comp = &g->transform();
+        } else {
+          comp = assets_.registry().create(type, *g);
+          if (!comp) return bad(cw + ": unknown component type \"" + type + "\"");
+        }
+        pending_.push_back(Pending{comp, &c, cw + " (" + type + ")"});
+      }
+    }
+    if (o.contains("children")) {
+      const json& ch = o["children"];
+      if (!ch.is_array()) return bad(at + ".children: expected an array");
+      for (size_t i = 0; i < ch.size(); ++i)
+        if (!build(ch[i], &g->transform(), at + ".children[" + std::to_string(i) + "]")) return nullptr;
+    }
+    return g;
+  }
+
+  GameObject* bad(const std::string& msg) {
+    setError(msg);
+    return nullptr;
+  }
+
+  Assets& assets_;
+  std::string file_;
+  json single_;
+  std::vector<GameObject*> roots_;
+  std::vector<GameObject*> orphans_;  // every root built, for cleanup on failure
+  std::vector<Pending> pending_;
+  std::string error_;
+};
+
+bool safeName(const std::string& s) {
+  if (s.empty() || s.front() == '/' || s.size() > 512) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == '/')) return false;
+  std::string_view v = s;
+  while (!v.empty()) {
+    const size_t slash = v.find('/');
+    const std::string_view seg = v.substr(0, slash);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    if (slash == std::string_view::npos) break;
+    v.remove_prefix(slash + 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+Assets::Assets(World& world, std::filesystem::path contentDir) : world_(world), contentDir_(std::move(contentDir)) {}
+
+Assets* Assets::get(World& w) { return w.system<Assets>(); }
+
+std::filesystem::path Assets::resolve(const std::string& relative) const {
+  if (!safeName(relative)) return {};
+  return contentDir_ / relative;
+}
+
+GameObject& Assets::templatesRoot() {
+  if (GameObject* r = templatesRoot_.get()) return *r;
+  GameObject& r = world_.scene().createObject("Templates");
+  r.setActive(false);
+  r.setKeepOnSceneLoad(true);
+  templatesRoot_ = &r;
+  return r;
+}
+
+void Assets::addTemplate(const std::string& name, GameObject& root) {
+  root.transform().setParent(&templatesRoot().transform(), false);
+  templates_[name] = &root;
+}
+
+std::string Assets::templateName(const GameObject& g) const {
+  for (const auto& [name, ref] : templates_)
+    if (ref.get() == &g) return name;
+  return {};
+}
+
+GameObject* Assets::templateObject(const std::string& name) {
+  if (auto it = templates_.find(name); it != templates_.end())
+    if (GameObject* g = it->second.get()) return g;
+  if (std::find(loading_.begin(), loading_.end(), name) != loading_.end()) {
+    world_.log().error("Template \"" + name + "\" refers to itself");
+    return nullptr;
+  }
+  const std::filesystem::path file = resolve("templates/" + name + ".json");
+  if (file.empty()) {
+    world_.log().error("Template name \"" + name + "\" is not allowed");
+    return nullptr;
+  }
+  loading_.push_back(name);
+  std::vector<GameObject*> roots;
+  std::string error;
+  // loadObjectsFile moves a template's root under the inactive holder before any onCreate
+  // could run, so no template component ever runs.
+  const bool ok = loadObjectsFile(file, roots, error);
+  loading_.pop_back();
+  if (!ok) {
+    world_.log().error(error);
+    return nullptr;
+  }
+  if (roots.size() != 1) {
+    for (GameObject* r : roots) world_.scene().destroyImmediate(r);
+    world_.log().error(file.string() + ": a template holds exactly one root object");
+    return nullptr;
+  }
+  templates_[name] = roots.front();
+  return roots.front();
+}
+
+bool Assets::loadObjectsFile(const std::filesystem::path& file, std::vector<GameObject*>& roots, std::string& error) {
+  std::string text;
+  if (!readText(file, text, error)) return false;
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    // The parser reports by exception; it stops here, never crossing into game code.
+    error = file.string() + ": malformed JSON (" + e.what() + ")";
+    return false;
+  }
+  const bool isTemplate = doc.is_object() && doc.contains("root");
+  Scene::BuildScope scope(world_.scene());
+  FileLoader loader(*this, file.string());
+  if (!loader.load(doc, roots, error)) return false;
+  if (isTemplate)
+    for (GameObject* r : roots) r->transform().setParent(&templatesRoot().transform(), false);
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,369 @@
+#include "engine/assets/FieldJson.h"
+
+#include "engine/assets/detail/JsonFieldIO.h"
+#include "engine/math/MathUtil.h"
+#include "engine/runtime/EventList.h"
+#include "engine/scene/GameObject.h"
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace engine::detail {
+
+using nlohmann::json;
+
+bool refText(const json& v, std::string& out) {
+  if (v.is_string()) {
+    out = v.get<std::string>();
+    return true;
+  }
+  if (v.is_object() && v.size() == 1 && v.contains("template") && v["template"].is_string()) {
+    out = "template:" + v["template"].get<std::string>();
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool readFloats(const json& v, float* out, size_t n, size_t nMin = 0) {
+  if (!v.is_array()) return false;
+  if (nMin == 0) nMin = n;
+  if (v.size() < nMin || v.size() > n) return false;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!v[i].is_number()) return false;
+    out[i] = v[i].get<float>();
+  }
+  return true;
+}
+
+const char* kindOf(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    default: return "a number";
+  }
+}
+
+// Walks visit() with a stack of JSON objects; the first problem stops all further writes.
+class Reader final : public FieldVisitor {
+ public:
+  Reader(const json& root, const RefLookup& lookup, std::string where, std::string& error)
+      : lookup_(lookup), error_(error) {
+    frames_.push_back(Frame{&root, std::move(where), {}});
+  }
+
+  bool ok() const { return !failed_; }
+  void checkUnused() {
+    if (failed_) return;
+    const Frame& f = frames_.back();
+    for (auto it = f.value->begin(); it != f.value->end(); ++it) {
+      if (it.key() == "type" || it.key() == "enabled") continue;
+      if (!f.used.count(it.key())) {
+        fail(f.where + "." + it.key() + ": unknown field");
+        return;
+      }
+    }
+  }
+
+  void field(const char* n, bool& v) override {
+    if (const json* j = take(n))
+      j->is_boolean() ? void(v = j->get<bool>()) : wrong(n, *j, "a boolean");
+  }
+  void field(const char* n, int& v) override {
+    if (const json* j = take(n)) {
+      if (j->is_number_integer() || (j->is_number() && std::floor(j->get<double>()) == j->get<double>()))
+        v = static_cast<int>(j->get<double>());
+      else
+        wrong(n, *j, "an integer");
+    }
+  }
+  void field(const char* n, float& v) override {
+    if (const json* j = take(n)) j->is_number() ? void(v = j->get<float>()) : wrong(n, *j, "a number");
+  }
+  void field(const char* n, double& v) override {
+    if (const json* j = take(n)) j->is_number() ? void(v = j->get<double>()) : wrong(n, *j, "a number");
+  }
+  void field(const char* n, std::string& v) override {
+    if (const json* j = take(n)) j->is_string() ? void(v = j->get<std::string>()) : wrong(n, *j, "a string");
+  }
+  void field(const char* n, Vec2& v) override {
+    if (const json* j = take(n)) {
+      float f[2];
+      if (readFloats(*j, f, 2)) v = {f[0], f[1]};
+      else wrong(n, *j, "[x, y]");
+    }
+  }
+  void field(const char* n, Vec3& v) override {
+    if (const json* j = take(n)) {
+      float f[3];
+      if (readFloats(*j, f, 3)) v = {f[0], f[1], f[2]};
+      else wrong(n, *j, "[x, y, z]");
+    }
+  }
+  void field(const char* n, Quat& v) override {
+    if (const json* j = take(n)) {
+      float f[4];
+      if (readFloats(*j, f, 4)) {
+        v = {f[0], f[1], f[2], f[3]};
+      } else if (j->is_object() && j->size() == 1 && j->contains("euler") && readFloats((*j)["euler"], f, 3)) {
+        v = Quat::euler(f[0], f[1], f[2]);
+      } else {
+        wrong(n, *j, "[x, y, z, w] or {\"euler\": [x, y, z]}");
+      }
+    }
+  }
+  void field(const char* n, Color& v) override {
+    if (const json* j = take(n)) {
+      float f[4] = {1, 1, 1, 1};
+      if (readFloats(*j, f, 4, 3)) v = {f[0], f[1], f[2], f[3]};
+      else wrong(n, *j, "[r, g, b] or [r, g, b, a]");
+    }
+  }
+  void field(const char* n, EventList& list) override {
+    const json* j = take(n);
+    if (!j) return;
+    if (!j->is_array()) return wrong(n, *j, "an array of bindings");
+    list.clearBindings();
+    for (size_t i = 0; i < j->size() && !failed_; ++i) {
+      const json& b = (*j)[i];
+      const std::string at = path(n) + "[" + std::to_string(i) + "]";
+      if (!b.is_object() || !b.contains("target") || !b.contains("method") || !b["method"].is_string() ||
+          (b.contains("component") && !b["component"].is_string()))
+        return fail(at + ": a binding needs \"target\", \"component\" and \"method\"");
+      std::string ref;
+      if (!refText(b["target"], ref)) return fail(at + ".target: expected a reference");
+      GameObject* target = lookup_ ? lookup_(ref) : nullptr;
+      if (!target) return fail(at + ".target: no object \"" + ref + "\"");
+      list.addBinding(EventBinding{target, b.value("component", std::string()), b["method"].get<std::string>()});
+    }
+  }
+  void refField(const char* n, RefField& r) override {
+    const json* j = take(n);
+    if (!j) return;
+    if (j->is_null()) return r.set(nullptr);
+    std::string ref;
+    if (!refText(*j, ref)) return wrong(n, *j, "a reference (path string or {\"template\": name})");
+    GameObject* g = lookup_ ? lookup_(ref) : nullptr;
+    if (!g) return fail(path(n) + ": no object \"" + ref + "\"");
+    Object* o = r.fromGameObject(*g);
+    if (!o) return fail(path(n) + ": \"" + ref + "\" has no " + r.typeName);
+    r.set(o);
+  }
+  void listField(const char* n, ListField& l) override {
+    const json* j = take(n);
+    if (!j) return;
+    if (!j->is_array()) return wrong(n, *j, "an array");
+    if (j->size() > kMaxListLength) return fail(path(n) + ": list longer than " + std::to_string(kMaxListLength));
+    l.resize(l.list, j->size());
+    // Each element is visited as the field "" of a one-key wrapper object.
+    std::vector<json> wrapped;
+    wrapped.reserve(j->size());
+    for (const json& el : *j) wrapped.push_back(json{{"", el}});
+    for (size_t i = 0; i < wrapped.size() && !failed_; ++i) {
+      frames_.push_back(Frame{&wrapped[i], path(n) + "[" + std::to_string(i) + "]", {}});
+      l.visitElement(l.list, i, *this);
+      frames_.pop_back();
+    }
+  }
+  void enumField(const char* n, EnumField& e) override {
+    const json* j = take(n);
+    if (!j) return;
+    if (j->is_string()) {
+      const std::string s = j->get<std::string>();
+      for (int i = 0; i < e.count; ++i)
+        if (s == e.names[i]) {
+          *e.value = i;
+          return;
+        }
+      return fail(path(n) + ": unknown value \"" + s + "\"");
+    }
+    if (j->is_number_integer()) {
+      const int v = j->get<int>();
+      if (v >= 0 && v < e.count) {
+        *e.value = v;
+        return;
+      }
+      return fail(path(n) + ": value " + std::to_string(v) + " out of range");
+    }
+    wrong(n, *j, "an enum name");
+  }
+  void beginStruct(const char* n) override {
+    const json* j = take(n);
+    if (j && !j->is_object()) {
+      wrong(n, *j, "an object");
+      j = nullptr;
+    }
+    // Absent structs keep their defaults: visit them against an empty object.
+    frames_.push_back(Frame{j ? j : &empty_, path(n), {}});
+  }
+  void endStruct() override {
+    checkUnused();
+    frames_.pop_back();
+  }
+
+ private:
+  static constexpr size_t kMaxListLength = 1u << 20;
+  struct Frame {
+    const json* value;
+    std::string where;
+    std::set<std::string> used;
+  };
+
+  std::string path(const char* n) const {
+    if (*n == '\0') return frames_.back().where;  // list element
+    return frames_.back().where + "." + n;
+  }
+  const json* take(const char* n) {
+    if (failed_) return nullptr;
+    Frame& f = frames_.back();
+    auto it = f.value->find(n);
+    if (it == f.value->end()) return nullptr;
+    f.used.insert(n);
+    return &*it;
+  }
+  void wrong(const char* n, const json& v, const char* expected) {
+    fail(path(n) + ": expected " + expected + ", got " + kindOf(v));
+  }
+  void fail(const std::string& msg) {
+    if (failed_) return;
+    failed_ = true;
+    error_ = msg;
+  }
+
+  const RefLookup& lookup_;
+  std::string& error_;
+  std::vector<Frame> frames_;
+  json empty_ = json::object();
+  bool failed_ = false;
+};
+
+json floats(std::initializer_list<float> fs) {
+  json a = json::array();
+  for (float f : fs) a.push_back(f);
+  return a;
+}
+
+class Writer final : public FieldVisitor {
+ public:
+  explicit Writer(const RefNamer& namer) : namer_(namer) { stack_.push_back(json::object()); }
+  json result() { return stack_.front(); }
+
+  void field(const char* n, bool& v) override { put(n, v); }
+  void field(const char* n, int& v) override { put(n, v); }
+  void field(const char* n, float& v) override { put(n, v); }
+  void field(const char* n, double& v) override { put(n, v); }
+  void field(const char* n, std::string& v) override { put(n, v); }
+  void field(const char* n, Vec2& v) override { put(n, floats({v.x, v.y})); }
+  void field(const char* n, Vec3& v) override { put(n, floats({v.x, v.y, v.z})); }
+  void field(const char* n, Quat& v) override { put(n, floats({v.x, v.y, v.z, v.w})); }
+  void field(const char* n, Color& v) override { put(n, floats({v.r, v.g, v.b, v.a})); }
+  void field(const char* n, EventList& list) override {
+    json a = json::array();
+    for (const EventBinding& b : list.bindings()) {
+      GameObject* g = b.target.get();
+      a.push_back({{"target", g ? ref(*g) : json()}, {"component", b.component}, {"method", b.method}});
+    }
+    put(n, std::move(a));
+  }
+  void refField(const char* n, RefField& r) override {
+    Object* o = r.get();
+    if (!o) return put(n, nullptr);
+    const Component* c = dynamic_cast<const Component*>(o);
+    put(n, ref(c ? static_cast<const Object&>(c->gameObject()) : *o));
+  }
+  void listField(const char* n, ListField& l) override {
+    json a = json::array();
+    const size_t count = l.size(l.list);
+    for (size_t i = 0; i < count; ++i) {
+      stack_.push_back(json::object());
+      l.visitElement(l.list, i, *this);
+      json el = stack_.back();
+      stack_.pop_back();
+      a.push_back(el.contains("") ? el[""] : el);
+    }
+    put(n, std::move(a));
+  }
+  void enumField(const char* n, EnumField& e) override {
+    if (*e.value >= 0 && *e.value < e.count)
+      put(n, e.names[*e.value]);
+    else
+      put(n, *e.value);
+  }
+  void beginStruct(const char* n) override {
+    names_.push_back(n);
+    stack_.push_back(json::object());
+  }
+  void endStruct() override {
+    json s = stack_.back();
+    stack_.pop_back();
+    put(names_.back().c_str(), std::move(s));
+    names_.pop_back();
+  }
+
+ private:
+  json ref(const Object& target) {
+    const std::string s = namer_ ? namer_(target) : std::string();
+    if (s.rfind("template:", 0) == 0) return json{{"template", s.substr(9)}};
+    return s.empty() ? json() : json(s);
+  }
+  void put(const char* n, json v) { stack_.back()[n] = std::move(v); }
+
+  const RefNamer& namer_;
+  std::vector<json> stack_;
+  std::vector<std::string> names_;
+};
+
+}  // namespace
+
+bool readFields(Component& c, const json& obj, const RefLookup& lookup, const std::string& where,
+                std::string& error) {
+  if (!obj.is_object()) {
+    error = where + ": expected an object";
+    return false;
+  }
+  Reader r(obj, lookup, where, error);
+  c.visit(r);
+  r.checkUnused();
+  if (r.ok() && obj.contains("enabled")) {
+    if (!obj["enabled"].is_boolean()) {
+      error = where + ".enabled: expected a boolean";
+      return false;
+    }
+    c.setEnabled(obj["enabled"].get<bool>());
+  }
+  return r.ok();
+}
+
+json writeFields(Component& c, const RefNamer& namer) {
+  Writer w(namer);
+  c.visit(w);
+  json out = w.result();
+  out["type"] = c.typeName();
+  if (!c.enabled()) out["enabled"] = false;
+  return out;
+}
+
+}  // namespace engine::detail
+
+namespace engine {
+
+bool applyFieldsJson(Component& c, const std::string& fieldsJson, const RefLookup& lookup,
+                     const std::string& where, std::string& error) {
+  const nlohmann::json j = nlohmann::json::parse(fieldsJson, nullptr, false);
+  if (j.is_discarded()) {
+    error = where + ": malformed JSON";
+    return false;
+  }
+  return detail::readFields(c, j, lookup, where, error);
+}
+
+std::string fieldsToJson(Component& c, const RefNamer& namer, int indent) {
+  return detail::writeFields(c, namer).dump(indent);
+}
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+#pragma once
+// Spawning copies of objects and templates.
+//
+// The copy gets the same names, tags, layers, active flags, local poses and every reflected
+// field of every component. References that point inside the copied tree are remapped to the
+// copy; references outside keep their target. Run-time state that is not a reflected field is
+// not copied (components start fresh). onCreate/onEnable of the copy run after all fields are
+// set, inside the call; onFirstUpdate at the next callback point.
+#include "engine/math/Quat.h"
+#include "engine/math/Vec3.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+
+// Copy of original under parent (root if null), keeping original's local pose.
+GameObject& instantiate(GameObject& original, Transform* parent = nullptr);
+// Copy of original placed at a world pose, under parent (root if null).
+GameObject& instantiate(GameObject& original, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// Scene list by build index and scene loading.
+//
+// loadScene(i) takes effect at the end of the current frame: every root object not kept
+// (GameObject::setKeepOnSceneLoad) is destroyed, the new scene's objects are built with all
+// their fields, their onCreate/onEnable run, then sceneLoaded() is invoked; the new components'
+// onFirstUpdate runs at the next callback point. A scene that fails to load logs one error line
+// and leaves the world without that scene's objects (never half-built).
+#include "engine/runtime/EventList.h"
+#include "engine/runtime/WorldSystem.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class World;
+
+class SceneManager final : public WorldSystem {
+ public:
+  // scenes: file names relative to the content folder, by build index.
+  SceneManager(World& world, std::vector<std::string> scenes);
+  static SceneManager* get(World& w);
+  // Reads the scene list from content/scenes.json ({"scenes": ["scenes/A.json", ...]}).
+  static bool readSceneList(const std::filesystem::path& file, std::vector<std::string>& out, std::string& error);
+
+  void loadScene(int buildIndex);
+  // Loads at once (start-up, tools); returns false and logs on failure.
+  bool loadSceneNow(int buildIndex);
+  // Loads a scene file that may not be in the list (build index -1 unless it is).
+  bool loadSceneFileNow(const std::filesystem::path& file);
+
+  int activeSceneIndex() const { return active_; }
+  const std::string& activeSceneName() const { return activeName_; }
+  int sceneCount() const { return static_cast<int>(scenes_.size()); }
+  const std::vector<std::string>& scenes() const { return scenes_; }
+  EventList& sceneLoaded() { return sceneLoaded_; }
+
+  void endFrame() override;
+
+ private:
+  bool load(const std::filesystem::path& file, int index);
+
+  World& world_;
+  std::vector<std::string> scenes_;
+  EventList sceneLoaded_;
+  int active_ = -1;
+  std::string activeName_;
+  int pending_ = -1;
+};
+
+}  // namespace engine

@@ -1,0 +1,19 @@
+#pragma once
+// Private to engine/assets: the visitor-based JSON field reader and writer on nlohmann::json.
+#include "engine/assets/FieldJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace engine::detail {
+
+// Applies fields from obj to c; see applyFieldsJson.
+bool readFields(Component& c, const nlohmann::json& obj, const RefLookup& lookup,
+                const std::string& where, std::string& error);
+nlohmann::json writeFields(Component& c, const RefNamer& namer);
+
+// Reference text in files: a path string, or {"template": "Name"} -> "template:Name".
+bool refText(const nlohmann::json& v, std::string& out);
+
+}  // namespace engine::detail

@@ -1,0 +1,54 @@
+#pragma once
+// The XR device the game reads: the head pose, per hand the controller pose, trigger, grip,
+// primary/secondary/menu buttons, thumbstick and its click; haptic pulses out. Poses are in
+// tracking space (the frame of the rig root tagged "Player"). Besides XR, a device also
+// provides named axes and buttons ("Horizontal", "Vertical", "Jump", "Fire1").
+#include "engine/math/Quat.h"
+#include "engine/math/Vec2.h"
+#include "engine/math/Vec3.h"
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+enum class XRHand { Left = 0, Right = 1 };
+
+struct XRPose {
+  Vec3 position{};
+  Quat rotation{};
+};
+
+struct XRControllerState {
+  XRPose pose;
+  float trigger = 0.0f;  // 0..1
+  float grip = 0.0f;     // 0..1
+  bool primaryButton = false;
+  bool secondaryButton = false;
+  bool menuButton = false;
+  Vec2 thumbstick{};  // each axis in [-1, 1]
+  bool thumbstickClick = false;
+  bool tracked = true;
+};
+
+struct XRState {
+  XRPose head{{0.0f, 1.7f, 0.0f}, {}};
+  XRControllerState hands[2];
+  const XRControllerState& hand(XRHand h) const { return hands[static_cast<int>(h)]; }
+};
+
+class XRDevice {
+ public:
+  virtual ~XRDevice() = default;
+  // Samples the device for a frame at real time `time` (seconds since start).
+  virtual void update(double time) = 0;
+  virtual const XRState& state() const = 0;
+  // A haptic pulse on one controller: amplitude 0..1, duration in seconds.
+  virtual void sendHapticImpulse(XRHand hand, float amplitude, float duration) = 0;
+  // Named axes in [-1, 1] and buttons; unknown names read 0 / false.
+  virtual float axis(std::string_view /*name*/) const { return 0.0f; }
+  virtual bool button(std::string_view /*name*/) const { return false; }
+  virtual std::string name() const = 0;
+};
+
+}  // namespace engine

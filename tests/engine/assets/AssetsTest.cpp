@@ -1,0 +1,259 @@
+// Scene and template loading, field reflection round trips, cloning and scene switching.
+#include "engine/assets/Assets.h"
+#include "engine/assets/FieldJson.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/assets/SceneManager.h"
+#include "engine/runtime/World.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Gains {
+  float p = 1, d = 0.1f;
+  void visit(FieldVisitor& v) {
+    v.field("p", p);
+    v.field("d", d);
+  }
+};
+
+enum class Mode : int { World, Local };
+
+// A component with one field of every reflected kind.
+class Probe final : public Component {
+  ZOV_COMPONENT(Probe)
+ public:
+  bool flag = false;
+  int count = 0;
+  float speed = 0;
+  std::string label;
+  Vec3 offset;
+  Quat turn;
+  Color tint;
+  Mode mode = Mode::World;
+  Gains gains;
+  std::vector<float> weights;
+  std::vector<Ref<Transform>> points;
+  Ref<GameObject> target;
+  Ref<Probe> peer;
+  EventList onPoke;
+  int poked = 0;
+  int created = 0;
+  int createdSawCount = -1;
+  void poke() { ++poked; }
+  void onCreate() override {
+    ++created;
+    createdSawCount = count;
+  }
+  void visit(FieldVisitor& v) override {
+    v.field("flag", flag);
+    v.field("count", count);
+    v.field("speed", speed);
+    v.field("label", label);
+    v.field("offset", offset);
+    v.field("turn", turn);
+    v.field("tint", tint);
+    v.field("mode", mode, {"World", "Local"});
+    v.field("gains", gains);
+    v.field("weights", weights);
+    v.field("points", points);
+    v.field("target", target);
+    v.field("peer", peer);
+    v.field("onPoke", onPoke);
+    v.method("Poke", this, &Probe::poke);
+  }
+};
+
+class AssetsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zov_assets_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "scenes");
+    fs::create_directories(dir_ / "templates");
+    assets_ = &world_.addSystem<Assets>(world_, dir_);
+    assets_->registry().add<Probe>();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
+  bool load(const std::string& rel, std::vector<GameObject*>& roots, std::string& error) {
+    return assets_->loadObjectsFile(dir_ / rel, roots, error);
+  }
+
+  World world_;
+  Assets* assets_ = nullptr;
+  fs::path dir_;
+};
+
+const char* kRoom = R"({"objects": [
+  {"name": "A", "tag": "Player", "layer": 3, "position": [1, 2, 3], "euler": [0, 90, 0],
+   "components": [{"type": "Probe", "flag": true, "count": 7, "speed": 1.5, "label": "hi",
+      "offset": [1, 0, 0], "turn": {"euler": [0, 0, 90]}, "tint": [1, 0, 0], "mode": "Local",
+      "gains": {"p": 5}, "weights": [0.5, 0.25], "points": ["A/Child", "B"],
+      "target": "/B", "peer": "B", "onPoke": [{"target": "B", "component": "Probe", "method": "Poke"}]}],
+   "children": [{"name": "Child", "position": [0, 1, 0]}]},
+  {"name": "B", "active": true, "components": [{"type": "Probe", "enabled": false}]}
+]})";
+
+}  // namespace
+
+TEST_F(AssetsFixture, LoadsEveryFieldKindAndResolvesReferences) {
+  write("scenes/Room.json", kRoom);
+  std::vector<GameObject*> roots;
+  std::string error;
+  ASSERT_TRUE(load("scenes/Room.json", roots, error)) << error;
+  ASSERT_EQ(roots.size(), 2u);
+  GameObject& a = *roots[0];
+  GameObject& b = *roots[1];
+  EXPECT_EQ(a.tag(), "Player");
+  EXPECT_EQ(a.layer(), 3);
+  EXPECT_NEAR(a.transform().position().y, 2.0f, 1e-6);
+  Probe* p = a.getComponent<Probe>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->flag);
+  EXPECT_EQ(p->count, 7);
+  EXPECT_EQ(p->createdSawCount, 7) << "onCreate must see the loaded fields";
+  EXPECT_EQ(p->label, "hi");
+  EXPECT_EQ(p->mode, Mode::Local);
+  EXPECT_FLOAT_EQ(p->gains.p, 5.0f);
+  EXPECT_FLOAT_EQ(p->gains.d, 0.1f) << "fields left out keep their defaults";
+  ASSERT_EQ(p->weights.size(), 2u);
+  ASSERT_EQ(p->points.size(), 2u);
+  EXPECT_EQ(p->points[0].get(), a.transform().find("Child"));
+  EXPECT_EQ(p->points[1].get(), &b.transform());
+  EXPECT_EQ(p->target.get(), &b);
+  EXPECT_EQ(p->peer.get(), b.getComponent<Probe>());
+  EXPECT_FALSE(b.getComponent<Probe>()->enabled());
+  p->onPoke.invoke();
+  EXPECT_EQ(b.getComponent<Probe>()->poked, 1);
+}
+
+TEST_F(AssetsFixture, BadFilesFailWithPathAndLeaveNothing) {
+  struct Case {
+    const char* text;
+    const char* expect;  // substring of the error
+  };
+  const Case cases[] = {
+      {"{\"objects\": [", "malformed JSON"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})", "objects[0] (X).components[0]: unknown component type \"Nope\""},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "sped": 1}]}]})", "objects[0] (X).components[0] (Probe).sped: unknown field"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "count": "many"}]}]})", "(Probe).count: expected an integer, got a string"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "target": "Ghost"}]}]})", "(Probe).target: no object \"Ghost\""},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "peer": "X/Y"}]}], "z": 1})", "no object \"X/Y\""},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "mode": "Sideways"}]}]})", "(Probe).mode: unknown value \"Sideways\""},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "gains": {"q": 1}}]}]})", "(Probe).gains.q: unknown field"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "weights": [1, "a"]}]}]})", "(Probe).weights[1]: expected a number"},
+      {R"({"objects": [{"name": "X", "posiiton": [0, 0, 0]}]})", "objects[0].posiiton: unknown key"},
+      {R"({"objects": [{"name": "X", "layer": 40}]})", "layer: expected an integer 0..31"},
+      {R"({"objects": [{"name": "X", "template": "Missing"}]})", "cannot load template \"Missing\""},
+      {R"({"objects": [{"name": "X", "template": "../etc/passwd"}]})", "cannot load template"},
+  };
+  for (const Case& c : cases) {
+    write("scenes/Bad.json", c.text);
+    const size_t before = world_.scene().objectCount();
+    std::vector<GameObject*> roots;
+    std::string error;
+    EXPECT_FALSE(load("scenes/Bad.json", roots, error)) << c.text;
+    EXPECT_NE(error.find(c.expect), std::string::npos) << "error: " << error << "\nwanted: " << c.expect;
+    EXPECT_NE(error.find("Bad.json"), std::string::npos) << error;
+    EXPECT_EQ(world_.scene().objectCount(), before) << "half-loaded objects left behind for " << c.text;
+    EXPECT_EQ(world_.scene().find("X"), nullptr);
+  }
+}
+
+TEST_F(AssetsFixture, CloneRemapsInsideReferencesAndKeepsOutsideOnes) {
+  GameObject& outside = world_.scene().createObject("Outside");
+  GameObject& root = world_.scene().createObject("Root");
+  GameObject& child = world_.scene().createObject("Child", &root.transform());
+  Probe& rp = root.addComponent<Probe>();
+  Probe& cp = child.addComponent<Probe>();
+  rp.target = &child;
+  rp.peer = &cp;
+  rp.points = {&child.transform(), &outside.transform()};
+  cp.target = &outside;
+  rp.onPoke.addBinding({&child, "Probe", "Poke"});
+  rp.count = 3;
+
+  GameObject& copy = instantiate(root, Vec3{5, 0, 0}, Quat::identity());
+  Probe* cr = copy.getComponent<Probe>();
+  GameObject* cchild = &copy.transform().find("Child")->gameObject();
+  ASSERT_NE(cr, nullptr);
+  EXPECT_NE(cchild, &child);
+  EXPECT_EQ(cr->target.get(), cchild);
+  EXPECT_EQ(cr->peer.get(), cchild->getComponent<Probe>());
+  EXPECT_EQ(cr->points[0].get(), &cchild->transform());
+  EXPECT_EQ(cr->points[1].get(), &outside.transform());
+  EXPECT_EQ(cchild->getComponent<Probe>()->target.get(), &outside);
+  EXPECT_EQ(cr->createdSawCount, 3);
+  EXPECT_NEAR(copy.transform().position().x, 5.0f, 1e-6);
+  cr->onPoke.invoke();
+  EXPECT_EQ(cchild->getComponent<Probe>()->poked, 1);
+  EXPECT_EQ(cp.poked, 0);
+}
+
+TEST_F(AssetsFixture, TemplatesStayDormantAndSpawnLiveCopies) {
+  write("templates/Crate.json", R"({"root": {"name": "Crate", "components": [{"type": "Probe", "count": 2, "target": "Crate/Lid"}],
+                                    "children": [{"name": "Lid"}]}})");
+  write("scenes/S.json", R"({"objects": [{"name": "Spawner", "components": [{"type": "Probe", "target": {"template": "Crate"}}]},
+                                         {"name": "Placed", "template": "Crate", "position": [0, 3, 0]}]})");
+  std::vector<GameObject*> roots;
+  std::string error;
+  ASSERT_TRUE(load("scenes/S.json", roots, error)) << error;
+  GameObject* tmpl = assets_->templateObject("Crate");
+  ASSERT_NE(tmpl, nullptr);
+  EXPECT_FALSE(tmpl->activeInHierarchy());
+  EXPECT_EQ(tmpl->getComponent<Probe>()->created, 0) << "template components never run";
+  EXPECT_EQ(roots[0]->getComponent<Probe>()->target.get(), tmpl);
+  GameObject& placed = *roots[1];
+  EXPECT_EQ(placed.getComponent<Probe>()->created, 1);
+  EXPECT_EQ(placed.getComponent<Probe>()->target.get(), &placed.transform().find("Lid")->gameObject());
+  EXPECT_NEAR(placed.transform().position().y, 3.0f, 1e-6);
+}
+
+TEST_F(AssetsFixture, FieldJsonRoundTrip) {
+  write("scenes/Room.json", kRoom);
+  std::vector<GameObject*> roots;
+  std::string error;
+  ASSERT_TRUE(load("scenes/Room.json", roots, error)) << error;
+  Probe& p = *roots[0]->getComponent<Probe>();
+  RefNamer namer = [](const Object& o) {
+    auto* g = dynamic_cast<const GameObject*>(&o);
+    return g ? g->transform().path() : std::string();
+  };
+  const std::string text = fieldsToJson(p, namer);
+  GameObject& other = world_.scene().createObject("Other");
+  Probe& q = other.addComponent<Probe>();
+  RefLookup lookup = [&](const std::string& ref) { return world_.scene().find(ref); };
+  ASSERT_TRUE(applyFieldsJson(q, text, lookup, "Other", error)) << error;
+  EXPECT_EQ(fieldsToJson(q, namer), text);
+  EXPECT_EQ(q.points[0].get(), p.points[0].get());
+  EXPECT_EQ(q.mode, Mode::Local);
+}
+
+TEST_F(AssetsFixture, SceneLoadKeepsMarkedObjectsAndRaisesEvent) {
+  write("scenes/One.json", R"({"objects": [{"name": "First"}]})");
+  write("scenes/Two.json", R"({"objects": [{"name": "Second"}]})");
+  auto& sm = world_.addSystem<SceneManager>(world_, std::vector<std::string>{"scenes/One.json", "scenes/Two.json"});
+  int loads = 0;
+  sm.sceneLoaded().add([&] { ++loads; });
+  ASSERT_TRUE(sm.loadSceneNow(0));
+  GameObject& keeper = world_.scene().createObject("Keeper");
+  keeper.setKeepOnSceneLoad(true);
+  sm.loadScene(1);
+  EXPECT_NE(world_.scene().find("First"), nullptr) << "the load waits for the end of the frame";
+  world_.frame(1.0f / 90.0f);
+  EXPECT_EQ(world_.scene().find("First"), nullptr);
+  EXPECT_NE(world_.scene().find("Second"), nullptr);
+  EXPECT_NE(world_.scene().find("Keeper"), nullptr);
+  EXPECT_EQ(sm.activeSceneIndex(), 1);
+  EXPECT_EQ(loads, 2);
+  sm.loadScene(7);
+  EXPECT_TRUE(world_.log().contains("Scene index 7 is not in the scene list"));
+}
