@@ -280,6 +280,7 @@ void Scene::freeObject(GameObject* g) {
   while (!g->components_.empty()) g->components_.pop_back();
   objects_[g->storeIndex_].reset();
   --liveObjects_;
+  needsCompact_ = true;
 }
 
 void Scene::destroyImmediate(Component* c) {
@@ -311,6 +312,8 @@ void Scene::flushDestroyed() {
 }
 
 void Scene::compactObjects() {
+  if (!needsCompact_) return;
+  needsCompact_ = false;
   objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
   for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->storeIndex_ = i;
 }

@@ -140,6 +140,7 @@ class Scene {
   World* world_;
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; freed entries null
   size_t liveObjects_ = 0;
+  bool needsCompact_ = false;  // objects_ holds freed (null) entries
   std::vector<GameObject*> roots_;
   std::unordered_map<std::string, std::vector<GameObject*>> tags_;
   HookList hooks_[Component::kHookCount];
