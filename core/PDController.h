@@ -1,0 +1,44 @@
+#pragma once
+// PDController: stateful proportional-derivative controller over a 3-vector error, stepped
+// once per physics step. The proportional term is shaped: half the linear term for small
+// errors plus a quadratic boost (0.0007 * |pk*e|^2 along pk*e), so large errors pull harder.
+// It knows nothing of rigid bodies: the caller decides whether the output is a force, a torque
+// or a joint target and in which space.
+//
+// One instance per controlled quantity; never share one between two quantities (the derivative
+// and the reset flag are per quantity). No allocation, no logging.
+#include "engine/math/Vec3.h"
+#include "engine/scene/FieldVisitor.h"
+
+namespace engine {
+class Time;
+}
+
+class PDController {
+ public:
+  // Armed: the first CalculatePD returns zero and only primes lastE.
+  PDController() = default;
+
+  // One controller step. e: error (any unit), pk/dk: gains, h: the physics step length (s)
+  // at the moment of the call (it may change at run time; nothing about it is stored).
+  // Returns p + d, or zero when armed (the call then disarms). A non-positive or non-finite h
+  // contributes no derivative instead of dividing by it.
+  engine::Vec3 CalculatePD(const engine::Vec3& e, float pk, float dk, float h);
+  // Same, reading h from the host's current physics step length.
+  engine::Vec3 CalculatePD(const engine::Vec3& e, float pk, float dk, const engine::Time& time);
+
+  // Arms: the next CalculatePD returns zero. Arming twice still suppresses one call only.
+  void ResetController() { resetFlag = true; }
+
+  void visit(engine::FieldVisitor& v);
+
+  engine::Vec3 pd;     // output of the last call (p + d), stored also when the call was suppressed
+  engine::Vec3 p;      // shaped proportional term of the last call
+  engine::Vec3 d;      // derivative term of the last call
+  engine::Vec3 lastE;  // error of the previous call
+  bool resetFlag = true;
+};
+
+// Below this magnitude of pk*e the quadratic boost is dropped (no direction to boost along).
+inline constexpr float kPDShapeThreshold = 0.00001f;
+inline constexpr float kPDQuadraticGain = 0.0007f;
