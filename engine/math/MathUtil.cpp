@@ -12,7 +12,9 @@ float inverseLerp(float a, float b, float v) {
 
 float repeat(float t, float length) {
   if (!(length > 0.0f)) return 0.0f;
-  return clamp(t - std::floor(t / length) * length, 0.0f, length);
+  const float r = clamp(t - std::floor(t / length) * length, 0.0f, length);
+  // A tiny negative t rounds up to exactly length; wrap it so the range stays half-open.
+  return r >= length ? 0.0f : r;
 }
 
 float pingPong(float t, float length) {

@@ -25,14 +25,18 @@ Quat Quat::euler(float ex, float ey, float ez) {
 Quat Quat::fromToRotation(const Vec3& from, const Vec3& to) {
   const Vec3 a = from.normalized(), b = to.normalized();
   if (a == Vec3{} || b == Vec3{}) return identity();
-  const float d = engine::dot(a, b);
-  if (d >= 1.0f - 1e-6f) return identity();
-  if (d <= -1.0f + 1e-6f) {
+  // (a x b, 1 + a.b) normalised is the turn from a to b. Both parts come from h = a + b:
+  // a x h = a x b and |h|^2 / 2 = 1 + a.b for unit vectors. Near-opposite vectors make h small
+  // but exact, where 1 + dot(a, b) and cross(a, b) would lose most of their digits; near-equal
+  // vectors keep their small turn instead of snapping to identity.
+  const Vec3 h = a + b;
+  const float hh = h.sqrMagnitude();
+  if (hh < 1e-12f) {
     const Vec3 axis = anyPerpendicular(a);
     return {axis.x, axis.y, axis.z, 0.0f};  // 180 degrees
   }
-  const Vec3 c = cross(a, b);
-  return Quat{c.x, c.y, c.z, 1.0f + d}.normalized();
+  const Vec3 c = cross(a, h);
+  return Quat{c.x, c.y, c.z, 0.5f * hh}.normalized();
 }
 
 Quat Quat::lookRotation(const Vec3& forward, const Vec3& up) {
@@ -82,16 +86,21 @@ Vec3 Quat::eulerAngles() const {
   const float m00 = 1 - 2 * (q.y * q.y + q.z * q.z);
   const float m01 = 2 * (q.x * q.y - q.w * q.z);
   const float m02 = 2 * (q.x * q.z + q.w * q.y);
-  const float m10 = 2 * (q.x * q.y + q.w * q.z);
-  const float m11 = 1 - 2 * (q.x * q.x + q.z * q.z);
   const float m12 = 2 * (q.y * q.z - q.w * q.x);
+  const float m20 = 2 * (q.x * q.z - q.w * q.y);
+  const float m21 = 2 * (q.y * q.z + q.w * q.x);
   const float m22 = 1 - 2 * (q.x * q.x + q.y * q.y);
   float ex, ey, ez;
   const float sx = clamp(-m12, -1.0f, 1.0f);
-  if (std::fabs(sx) < 0.99999f) {
-    ex = std::asin(sx);
+  const float cx = std::sqrt(m02 * m02 + m22 * m22);  // |cos x|
+  if (cx > 1e-5f) {
+    // atan2 keeps x exact near +-90, where asin loses half its digits.
+    ex = std::atan2(sx, cx);
     ey = std::atan2(m02, m22);
-    ez = std::atan2(m10, m11);
+    // z from Ry(-y) * R = Rx(x) * Rz(z), whose first row is (cos z, -sin z, 0): near +-90 pitch
+    // y is noisy, and this z absorbs that noise so the rotation read back stays exact.
+    const float cy = std::cos(ey), sy = std::sin(ey);
+    ez = std::atan2(sy * m21 - cy * m01, cy * m00 - sy * m20);
   } else {
     // Gimbal lock: x at +-90 degrees; put all of the remaining turn into y.
     ex = sx > 0 ? kPi * 0.5f : -kPi * 0.5f;
