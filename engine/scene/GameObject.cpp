@@ -36,7 +36,9 @@ void GameObject::refreshActiveInHierarchy() {
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
   scene_->onActiveChanged(*this, now);
-  for (Transform* c : transform_->children()) c->gameObject().refreshActiveInHierarchy();
+  // By index: a child's onEnable/onDisable may add children here and reallocate the list.
+  const std::vector<Transform*>& kids = transform_->children();
+  for (size_t i = 0; i < kids.size(); ++i) kids[i]->gameObject().refreshActiveInHierarchy();
 }
 
 }  // namespace engine
