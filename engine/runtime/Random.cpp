@@ -41,7 +41,9 @@ int Random::range(int min, int maxExclusive) {
   if (maxExclusive <= min) return min;
   const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - min);
   // Multiply-shift keeps the draw unbiased enough for gameplay and is branch-free.
-  return min + static_cast<int>((static_cast<uint64_t>(nextU32()) * span) >> 32);
+  // The offset may exceed INT_MAX for wide ranges: add in 64 bits (the sum is in range).
+  const uint64_t offset = (static_cast<uint64_t>(nextU32()) * span) >> 32;
+  return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(offset));
 }
 
 float Random::value() { return static_cast<float>(nextU32() >> 8) / static_cast<float>((1u << 24) - 1); }
