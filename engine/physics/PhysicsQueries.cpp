@@ -1,0 +1,252 @@
+// Ray casts, sphere casts and sphere overlaps.
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+using namespace physics_detail;
+
+Transform* RaycastHit::transform() const {
+  if (rigidbody) return &rigidbody->transform();
+  return collider ? &collider->transform() : nullptr;
+}
+
+namespace {
+
+struct Filter {
+  uint32_t mask;
+  bool hitTriggers;
+  bool accepts(const Collider& c) const {
+    if (c.isTrigger() && !hitTriggers) return false;
+    return (mask >> (c.gameObject().layer() & 31)) & 1u;
+  }
+  bool acceptsProxy(const btBroadphaseProxy* proxy) const {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const Actor* a = actorOf(o);
+    if (!a) return false;
+    if (a->kind == ActorKind::Trigger && !hitTriggers) return false;
+    if (a->single) return accepts(*a->single);
+    return !a->children.empty();  // compound: children are tested one by one
+  }
+};
+
+bool containsPoint(const Collider& c, const Vec3& p) {
+  return shapeSignedDistance(c.worldShape(), p, nullptr) < 0;
+}
+
+struct RayCallback final : btCollisionWorld::RayResultCallback {
+  Filter filter;
+  Vec3 origin, dir;
+  float length;
+  bool all = false;
+  std::vector<RaycastHit>* out = nullptr;
+  RaycastHit best;
+  bool found = false;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.acceptsProxy(proxy); }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const Actor* a = actorOf(r.m_collisionObject);
+    if (!a) return m_closestHitFraction;
+    const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = a->colliderFor(child);
+    if (!c || !filter.accepts(*c) || containsPoint(*c, origin)) return m_closestHitFraction;
+    RaycastHit h;
+    h.distance = r.m_hitFraction * length;
+    h.point = origin + dir * h.distance;
+    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    h.normal = fromBt(n.fuzzyZero() ? btVector3(0, 0, 0) : n.normalized());
+    h.collider = c;
+    h.rigidbody = c->attachedRigidbody();
+    found = true;
+    if (all) {
+      out->push_back(h);
+      return m_closestHitFraction;
+    }
+    if (r.m_hitFraction <= m_closestHitFraction) {
+      m_closestHitFraction = r.m_hitFraction;
+      m_collisionObject = r.m_collisionObject;
+      best = h;
+    }
+    return m_closestHitFraction;
+  }
+};
+
+struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+  Filter filter;
+  Vec3 origin, dir;
+  float length, radius;
+  RaycastHit best;
+  bool found = false;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.acceptsProxy(proxy); }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    const Actor* a = actorOf(r.m_hitCollisionObject);
+    if (!a) return m_closestHitFraction;
+    const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = a->colliderFor(child);
+    if (!c || !filter.accepts(*c)) return m_closestHitFraction;
+    // Colliders the sphere already overlaps at its start are not hits.
+    if (shapeSignedDistance(c->worldShape(), origin, nullptr) < radius) return m_closestHitFraction;
+    if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    best.distance = r.m_hitFraction * length;
+    best.point = fromBt(r.m_hitPointLocal);
+    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    best.normal = fromBt(n.fuzzyZero() ? btVector3(0, 0, 0) : n.normalized());
+    best.collider = c;
+    best.rigidbody = c->attachedRigidbody();
+    found = true;
+    return m_closestHitFraction;
+  }
+};
+
+struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
+  Filter filter;
+  const btCollisionObject* query = nullptr;
+  std::vector<Collider*>* out = nullptr;
+  uint32_t stamp = 0;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.acceptsProxy(proxy); }
+
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    if (cp.getDistance() > 0) return 0;
+    const bool firstIsQuery = w0->getCollisionObject() == query;
+    const btCollisionObjectWrapper* other = firstIsQuery ? w1 : w0;
+    const int index = firstIsQuery ? index1 : index0;
+    const Actor* a = actorOf(other->getCollisionObject());
+    if (!a) return 0;
+    auto* c = static_cast<Collider*>(other->getCollisionShape()->getUserPointer());
+    if (!c) c = a->colliderFor(index);
+    if (!c || !filter.accepts(*c)) return 0;
+    ColliderState& s = c->physicsState();
+    if (s.queryStamp == stamp) return 0;
+    s.queryStamp = stamp;
+    out->push_back(c);
+    return 0;
+  }
+};
+
+}  // namespace
+
+namespace {
+// Rays must end somewhere: past the far corner of everything in the world.
+float reach(btBroadphaseInterface& bp, const Vec3& origin, float maxDistance) {
+  if (std::isfinite(maxDistance)) return maxDistance;
+  btVector3 lo, hi;
+  bp.getBroadphaseAabb(lo, hi);
+  const btVector3 o = toBt(origin);
+  btScalar far = 0;
+  for (int i = 0; i < 8; ++i) {
+    const btVector3 c((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(), (i & 4) ? hi.z() : lo.z());
+    far = std::max(far, (c - o).length());
+  }
+  return std::min(static_cast<float>(far) + 1.0f, 1e7f);
+}
+}  // namespace
+
+static void prepareQueries(PhysicsWorld& w) {
+  w.syncTransforms();
+  PhysicsWorld::Impl& m = w.impl();
+  if (m.aabbsStale) {
+    m.dynamics->updateAabbs();
+    m.aabbsStale = false;
+  }
+}
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                           uint32_t layerMask, QueryTriggerInteraction q) {
+  hit = RaycastHit{};
+  const float dl = direction.magnitude();
+  if (!origin.isFinite() || !direction.isFinite() || dl < 1e-12f || !(maxDistance > 0)) return false;
+  prepareQueries(*this);
+  RayCallback cb;
+  cb.filter = {layerMask, q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_ : q == QueryTriggerInteraction::Collide};
+  cb.origin = origin;
+  cb.dir = direction / dl;
+  cb.length = reach(*impl_->broadphase, origin, maxDistance);
+  impl_->dynamics->rayTest(toBt(origin), toBt(origin + cb.dir * cb.length), cb);
+  if (!cb.found) return false;
+  hit = cb.best;
+  return true;
+}
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                           QueryTriggerInteraction q) {
+  RaycastHit h;
+  return raycast(origin, direction, h, maxDistance, layerMask, q);
+}
+
+int PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, std::vector<RaycastHit>& out,
+                             float maxDistance, uint32_t layerMask, QueryTriggerInteraction q) {
+  out.clear();
+  const float dl = direction.magnitude();
+  if (!origin.isFinite() || !direction.isFinite() || dl < 1e-12f || !(maxDistance > 0)) return 0;
+  prepareQueries(*this);
+  RayCallback cb;
+  cb.filter = {layerMask, q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_ : q == QueryTriggerInteraction::Collide};
+  cb.origin = origin;
+  cb.dir = direction / dl;
+  cb.length = reach(*impl_->broadphase, origin, maxDistance);
+  cb.all = true;
+  cb.out = &out;
+  impl_->dynamics->rayTest(toBt(origin), toBt(origin + cb.dir * cb.length), cb);
+  std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return static_cast<int>(out.size());
+}
+
+bool PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
+                              float maxDistance, uint32_t layerMask, QueryTriggerInteraction q) {
+  hit = RaycastHit{};
+  const float dl = direction.magnitude();
+  if (!origin.isFinite() || !direction.isFinite() || dl < 1e-12f || !(maxDistance > 0) || !(radius > 0)) return false;
+  prepareQueries(*this);
+  SweepCallback cb;
+  cb.filter = {layerMask, q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_ : q == QueryTriggerInteraction::Collide};
+  cb.origin = origin;
+  cb.dir = direction / dl;
+  cb.radius = radius;
+  cb.length = reach(*impl_->broadphase, origin, maxDistance);
+  btSphereShape sphere(radius);
+  const btTransform from(btQuaternion::getIdentity(), toBt(origin));
+  const btTransform to(btQuaternion::getIdentity(), toBt(origin + cb.dir * cb.length));
+  impl_->dynamics->convexSweepTest(&sphere, from, to, cb);
+  if (!cb.found) return false;
+  hit = cb.best;
+  return true;
+}
+
+int PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask,
+                                QueryTriggerInteraction q) {
+  out.clear();
+  if (!center.isFinite() || !(radius >= 0)) return 0;
+  prepareQueries(*this);
+  btSphereShape sphere(std::max(radius, 1e-5f));
+  btCollisionObject query;
+  query.setCollisionShape(&sphere);
+  query.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
+  OverlapCallback cb;
+  cb.filter = {layerMask, q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_ : q == QueryTriggerInteraction::Collide};
+  cb.query = &query;
+  cb.out = &out;
+  cb.stamp = ++impl_->queryStamp;
+  impl_->dynamics->contactTest(&query, cb);
+  std::sort(out.begin(), out.end(),
+            [](const Collider* a, const Collider* b) { return a->physicsState().order < b->physicsState().order; });
+  return static_cast<int>(out.size());
+}
+
+bool PhysicsWorld::checkSphere(const Vec3& center, float radius, uint32_t layerMask, QueryTriggerInteraction q) {
+  std::vector<Collider*> found;
+  return overlapSphere(center, radius, found, layerMask, q) > 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,1246 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace physics_detail {
+
+bool Actor::dynamic() const { return body && !body->isKinematic() && kind == ActorKind::Body; }
+
+namespace {
+
+constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
+// Bullet's own transform integration clamps the rotation per step to this angle (rad); faster
+// spins are integrated by ZovDynamicsWorld instead.
+constexpr btScalar kBulletAngleClamp = btScalar(0.5) * SIMD_HALF_PI;
+
+PhysicMaterial materialOf(const Actor* a) {
+  if (!a) return {};
+  if (a->single) return a->single->material();
+  if (!a->children.empty()) return a->children[0]->material();
+  return {};
+}
+
+btScalar combinedFriction(const btCollisionObject* o0, const btCollisionObject* o1) {
+  const Actor* a = actorOf(o0);
+  const Actor* b = actorOf(o1);
+  if (!a || !b) return btManifoldResult::calculateCombinedFriction(o0, o1);
+  const PhysicMaterial ma = materialOf(a), mb = materialOf(b);
+  return combineMaterialValue(ma.dynamicFriction, ma.frictionCombine, mb.dynamicFriction, mb.frictionCombine);
+}
+
+btScalar combinedRestitution(const btCollisionObject* o0, const btCollisionObject* o1) {
+  const Actor* a = actorOf(o0);
+  const Actor* b = actorOf(o1);
+  if (!a || !b) return btManifoldResult::calculateCombinedRestitution(o0, o1);
+  const PhysicMaterial ma = materialOf(a), mb = materialOf(b);
+  return combineMaterialValue(ma.bounciness, ma.bounceCombine, mb.bounciness, mb.bounceCombine);
+}
+
+// Per-point materials for compound bodies whose children differ (CF_CUSTOM_MATERIAL_CALLBACK).
+bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
+                  int, int) {
+  const auto* c0 = static_cast<const Collider*>(w0->getCollisionShape()->getUserPointer());
+  const auto* c1 = static_cast<const Collider*>(w1->getCollisionShape()->getUserPointer());
+  if (!c0 || !c1) return false;
+  const PhysicMaterial& ma = c0->material();
+  const PhysicMaterial& mb = c1->material();
+  cp.m_combinedFriction = combineMaterialValue(ma.dynamicFriction, ma.frictionCombine, mb.dynamicFriction, mb.frictionCombine);
+  cp.m_combinedRestitution = combineMaterialValue(ma.bounciness, ma.bounceCombine, mb.bounciness, mb.bounceCombine);
+  return true;
+}
+
+// Child-shape filter inside compound bodies: our shapes carry their Collider as user pointer.
+bool childPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
+  const auto* c0 = static_cast<const Collider*>(s0->getUserPointer());
+  const auto* c1 = static_cast<const Collider*>(s1->getUserPointer());
+  if (!c0 || !c1) return true;
+  const PhysicsWorld::Impl* w = c0->physicsState().world;
+  if (!w) return true;
+  return w->collidersInteract(*c0, *c1);
+}
+
+}  // namespace
+
+bool ZovDispatcher::needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) {
+  const Actor* a = actorOf(o0);
+  const Actor* b = actorOf(o1);
+  if (!a || !b) return btCollisionDispatcher::needsCollision(o0, o1);
+  if (a->body && a->body == b->body) return false;
+  const bool trigger = a->kind == ActorKind::Trigger || b->kind == ActorKind::Trigger;
+  if (trigger) {
+    if (!a->body && !b->body) return false;
+  } else if (!a->dynamic() && !b->dynamic()) {
+    return false;
+  }
+  if (a->single && b->single && !w_->collidersInteract(*a->single, *b->single)) return false;
+  // Triggers are checked even when both sides sleep, so a sleeping body stays "inside".
+  return trigger || btCollisionDispatcher::needsCollision(o0, o1);
+}
+
+void ZovDynamicsWorld::integrateTransforms(btScalar h) {
+  auto& spins = w_->spins;
+  spins.clear();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* rb = m_nonStaticRigidBodies[i];
+    if (!rb->isActive() || rb->isStaticOrKinematicObject()) continue;
+    const Actor* a = actorOf(rb);
+    if (!a || !a->body) continue;
+    const btScalar maxW = a->body->maxAngularVelocity();
+    btVector3 w = rb->getAngularVelocity();
+    btScalar w2 = w.length2();
+    if (w2 > maxW * maxW) {
+      w *= maxW / btSqrt(w2);
+      rb->setAngularVelocity(w);
+      w2 = maxW * maxW;
+    }
+    if (w2 * h * h > kBulletAngleClamp * kBulletAngleClamp * btScalar(0.98)) {
+      const btScalar len = btSqrt(w2);
+      btQuaternion q = btQuaternion(w / len, len * h) * rb->getWorldTransform().getRotation();
+      q.normalize();
+      spins.push_back({rb, q});
+    }
+  }
+  btDiscreteDynamicsWorld::integrateTransforms(h);
+  for (const auto& s : spins) {
+    btTransform t = s.rb->getWorldTransform();
+    t.setRotation(s.q);
+    s.rb->setWorldTransform(t);
+    s.rb->updateInertiaTensor();
+  }
+}
+
+}  // namespace physics_detail
+
+// ---------------------------------------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), world(o.world()) {
+  config = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher = std::make_unique<ZovDispatcher>(config.get(), this);
+  broadphase = std::make_unique<btDbvtBroadphase>();
+  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  dynamics = std::make_unique<ZovDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get(), this);
+  dynamics->setGravity(toBt(gravity));
+  for (uint32_t& row : layerMatrix) row = 0xffffffffu;
+  // Process-wide Bullet hooks; each falls back to Bullet's default for objects that are not ours.
+  gCompoundChildShapePairCallback = &childPairFilter;
+  gCompoundCompoundChildShapePairCallback = &childPairFilter;
+  gCalculateCombinedFrictionCallback = &combinedFriction;
+  gCalculateCombinedRestitutionCallback = &combinedRestitution;
+  gContactAddedCallback = &contactAdded;
+  pairs.reserve(256);
+  events.reserve(256);
+  touched.reserve(256);
+}
+
+PhysicsWorld::Impl::~Impl() {
+  // Components normally unregistered before this (the scene is cleared first); drop what is left.
+  for (Rigidbody* b : bodies) {
+    BodyState& s = b->physicsState();
+    if (s.rb && s.inWorld) dynamics->removeRigidBody(s.rb.get());
+    s.inWorld = false;
+    s.world = nullptr;
+  }
+  for (Collider* c : colliders) {
+    ColliderState& s = c->physicsState();
+    if (s.object && s.inWorld) dynamics->removeCollisionObject(s.object.get());
+    s.inWorld = false;
+    s.world = nullptr;
+  }
+}
+
+PhysicsWorld::PhysicsWorld(World& w) : world_(w), impl_(std::make_unique<Impl>(*this)) { w.scene().addListener(this); }
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld* PhysicsWorld::get(World& w) { return w.system<PhysicsWorld>(); }
+
+Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+
+void PhysicsWorld::setGravity(const Vec3& g) {
+  if (!g.isFinite()) return;
+  impl_->gravity = g;
+  impl_->dynamics->setGravity(toBt(g));
+  for (Rigidbody* b : impl_->bodies) {
+    BodyState& s = b->physicsState();
+    if (!s.rb) continue;
+    s.rb->setGravity(b->useGravity() ? toBt(g) : btVector3(0, 0, 0));
+    s.rb->activate(true);
+  }
+}
+
+void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
+  if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return;
+  const uint32_t ba = 1u << b, bb = 1u << a;
+  if (ignore) {
+    impl_->layerMatrix[a] &= ~ba;
+    impl_->layerMatrix[b] &= ~bb;
+  } else {
+    impl_->layerMatrix[a] |= ba;
+    impl_->layerMatrix[b] |= bb;
+  }
+  impl_->cleanAllPairs();
+}
+
+bool PhysicsWorld::getIgnoreLayerCollision(int a, int b) const {
+  if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
+  return (impl_->layerMatrix[a] & (1u << b)) == 0;
+}
+
+void PhysicsWorld::ignoreCollision(Collider& a, Collider& b, bool ignore) {
+  if (&a == &b) return;
+  const uint64_t key = Impl::pairKey(a, b);
+  auto it = impl_->ignorePairs.find(key);
+  if (ignore == (it != impl_->ignorePairs.end())) return;
+  if (ignore) {
+    impl_->ignorePairs.emplace(key, std::make_pair(&a, &b));
+    ++a.physicsState().ignoreCount;
+    ++b.physicsState().ignoreCount;
+  } else {
+    impl_->ignorePairs.erase(it);
+    --a.physicsState().ignoreCount;
+    --b.physicsState().ignoreCount;
+  }
+  // A pair that is already touching keeps its manifold (and its solver contact) until the pair
+  // is rebuilt: drop it so the change applies at the next step.
+  impl_->cleanPairsOf(a);
+  impl_->cleanPairsOf(b);
+}
+
+bool PhysicsWorld::getIgnoreCollision(const Collider& a, const Collider& b) const {
+  if (a.physicsState().ignoreCount == 0 || b.physicsState().ignoreCount == 0) return false;
+  return impl_->ignorePairs.count(Impl::pairKey(a, b)) != 0;
+}
+
+int PhysicsWorld::solverIterations() const {
+  int n = defaultSolverIterations_;
+  for (Rigidbody* b : impl_->bodies) n = std::max(n, b->solverIterations());
+  return n;
+}
+
+size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
+
+void PhysicsWorld::syncTransforms() {
+  impl_->flush();
+  impl_->syncPoses(false, 0);
+  impl_->flush();
+}
+
+void PhysicsWorld::onComponentDestroyed(Component& c) {
+  auto* col = dynamic_cast<Collider*>(&c);
+  if (!col) return;
+  ColliderState& s = col->physicsState();
+  if (s.ignoreCount == 0) return;
+  for (auto it = impl_->ignorePairs.begin(); it != impl_->ignorePairs.end();) {
+    if (it->second.first == col || it->second.second == col) {
+      --it->second.first->physicsState().ignoreCount;
+      --it->second.second->physicsState().ignoreCount;
+      it = impl_->ignorePairs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void PhysicsWorld::onLayerChanged(GameObject& g) {
+  for (const auto& c : g.components())
+    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->physicsState().world == impl_.get())
+      impl_->cleanPairsOf(*col);
+}
+
+void PhysicsWorld::onParentChanged(Transform& t) {
+  impl_->reattachSubtree(t);
+  impl_->writeBackDirty = true;
+}
+
+void PhysicsWorld::onSceneCleared() { impl_->clearing = true; }
+
+// --- the step -------------------------------------------------------------------------------
+
+void PhysicsWorld::physicsStep(float h) {
+  Impl& m = *impl_;
+  m.clearing = false;
+  if (!(h > 0)) return;
+  if (h != m.lastH) {
+    m.lastH = h;
+    for (Rigidbody* b : m.bodies) b->physicsState().dampingDirty = true;
+  }
+  m.flush();
+  m.syncPoses(true, h);
+  m.flush();  // children moved relative to their body rebuild it
+  m.dynamics->stepSimulation(h, 0, h);
+  m.aabbsStale = true;
+  m.writeBack();
+  m.collectPairs();
+  m.deliver();
+}
+
+// --- registration -----------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::markBodyDirty(Rigidbody& b) {
+  b.physicsState().dirty = true;
+  structureDirty = true;
+}
+
+Rigidbody* PhysicsWorld::Impl::findOwner(const Collider& c) const {
+  for (const Transform* t = &c.transform(); t; t = t->parent()) {
+    for (const auto& comp : t->gameObject().components())
+      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->physicsState().world == this) return rb;
+  }
+  return nullptr;
+}
+
+namespace {
+void insertByOrder(std::vector<Collider*>& v, Collider* c) {
+  const uint64_t o = c->physicsState().order;
+  auto it = std::upper_bound(v.begin(), v.end(), o, [](uint64_t x, const Collider* y) { return x < y->physicsState().order; });
+  v.insert(it, c);
+}
+void eraseValue(std::vector<Collider*>& v, Collider* c) {
+  auto it = std::find(v.begin(), v.end(), c);
+  if (it != v.end()) v.erase(it);
+}
+}  // namespace
+
+void PhysicsWorld::Impl::attachCollider(Collider& c, Rigidbody* owner) {
+  ColliderState& s = c.physicsState();
+  s.owner = owner;
+  if (owner) {
+    BodyState& b = owner->physicsState();
+    insertByOrder(c.isTrigger() ? b.triggers : b.colliders, &c);
+    if (!c.isTrigger()) markBodyDirty(*owner);
+  }
+  s.objectDirty = true;
+  structureDirty = true;
+}
+
+void PhysicsWorld::Impl::detachCollider(Collider& c) {
+  ColliderState& s = c.physicsState();
+  if (Rigidbody* owner = s.owner) {
+    BodyState& b = owner->physicsState();
+    eraseValue(b.triggers, &c);
+    eraseValue(b.colliders, &c);
+    // The body may hold this collider's shape: take it out of the world until it is rebuilt.
+    if (!c.isTrigger()) {
+      removeBodyFromWorld(b);
+      markBodyDirty(*owner);
+    }
+  }
+  removeColliderObject(c);
+  s.owner = nullptr;
+}
+
+void PhysicsWorld::Impl::addCollider(Collider& c) {
+  ColliderState& s = c.physicsState();
+  if (s.world) return;
+  s.world = this;
+  s.order = nextOrder++;
+  colliders.push_back(&c);
+  attachCollider(c, findOwner(c));
+}
+
+void PhysicsWorld::Impl::removeCollider(Collider& c) {
+  ColliderState& s = c.physicsState();
+  if (s.world != this) return;
+  endPairsOf(c);
+  if (s.world != this) return;  // a handler removed it already
+  detachCollider(c);
+  s.world = nullptr;
+  eraseValue(colliders, &c);
+  // Pairs a handler created meanwhile cannot exist (no step ran), but stay safe.
+  for (size_t slot = 0; slot < pairs.size() && s.pairCount > 0; ++slot)
+    if (pairs[slot].live && (pairs[slot].ra == &c || pairs[slot].rb == &c)) freePair(static_cast<int>(slot));
+}
+
+void PhysicsWorld::Impl::addBody(Rigidbody& b) {
+  BodyState& s = b.physicsState();
+  if (s.world) return;
+  s.world = this;
+  s.order = nextOrder++;
+  bodies.push_back(&b);
+  writeBackDirty = true;
+  markBodyDirty(b);
+  reattachSubtree(b.transform());
+}
+
+void PhysicsWorld::Impl::removeBody(Rigidbody& b) {
+  BodyState& s = b.physicsState();
+  if (s.world != this) return;
+  removeBodyFromWorld(s);
+  s.world = nullptr;
+  bodies.erase(std::find(bodies.begin(), bodies.end(), &b));
+  writeBackDirty = true;
+  // Its colliders fall to the next body up the hierarchy, or become static.
+  std::vector<Collider*> mine = s.colliders;
+  mine.insert(mine.end(), s.triggers.begin(), s.triggers.end());
+  for (Collider* c : mine) {
+    detachCollider(*c);
+    attachCollider(*c, findOwner(*c));
+  }
+  s.colliders.clear();
+  s.triggers.clear();
+  if (s.rb) {
+    s.pendingVelocity = fromBt(s.rb->getLinearVelocity());
+    s.pendingAngularVelocity = fromBt(s.rb->getAngularVelocity());
+  }
+  s.rb.reset();
+  s.compound.reset();
+  s.actor.single = nullptr;
+  s.actor.children.clear();
+  ++s.generation;
+  structureDirty = true;
+}
+
+void PhysicsWorld::Impl::reattachSubtree(Transform& root) {
+  std::vector<Collider*> found;
+  root.gameObject().getComponentsInChildren(found, true);
+  for (Collider* c : found) {
+    ColliderState& s = c->physicsState();
+    if (s.world != this) continue;
+    Rigidbody* owner = findOwner(*c);
+    if (owner == s.owner) continue;
+    detachCollider(*c);
+    attachCollider(*c, owner);
+  }
+  std::vector<Rigidbody*> rbs;
+  root.gameObject().getComponentsInChildren(rbs, true);
+  for (Rigidbody* b : rbs)
+    if (b->physicsState().world == this) markBodyDirty(*b);
+}
+
+// --- building --------------------------------------------------------------------------------
+
+btTransform PhysicsWorld::Impl::bodyFrame(const Rigidbody& b) const {
+  const Transform& t = b.transform();
+  return toBt(t.position(), t.rotation());
+}
+
+btTransform PhysicsWorld::Impl::shapeWorld(const Collider& c) const {
+  const ColliderShape s = c.worldShape();
+  return toBt(s.position, s.rotation);
+}
+
+void PhysicsWorld::Impl::ensureShape(Collider& c) {
+  ColliderState& s = c.physicsState();
+  const Vec3 sc = c.transform().lossyScale();
+  if (s.shape && !s.shapeDirty && s.builtScale == sc) return;
+  s.shapeDirty = false;
+  s.builtScale = sc;
+  const ColliderShape w = c.worldShape();
+  std::unique_ptr<btCollisionShape> shape;
+  switch (w.kind) {
+    case ColliderKind::Box: {
+      const btVector3 half = toBt(w.size * 0.5f);
+      auto box = std::make_unique<btBoxShape>(half);
+      // The margin sits inside the box; keep it small next to thin sides.
+      const btScalar minHalf = std::min(half.x(), std::min(half.y(), half.z()));
+      box->setMargin(std::min(btScalar(0.04), std::max(btScalar(0.0005), minHalf * btScalar(0.2))));
+      shape = std::move(box);
+      break;
+    }
+    case ColliderKind::Sphere: shape = std::make_unique<btSphereShape>(std::max(w.radius, 1e-4f)); break;
+    case ColliderKind::Capsule: {
+      const float r = std::max(w.radius, 1e-4f);
+      const float cyl = std::max(0.0f, w.height - 2 * r);
+      if (w.direction == 0)
+        shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+      else if (w.direction == 2)
+        shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+      else
+        shape = std::make_unique<btCapsuleShape>(r, cyl);
+      break;
+    }
+    case ColliderKind::Mesh: {
+      auto hull = std::make_unique<btConvexHullShape>();
+      for (const Vec3& p : w.vertices) hull->addPoint(toBt(p), false);
+      if (w.vertices.empty()) hull->addPoint(btVector3(0, 0, 0), false);
+      hull->recalcLocalAabb();
+      btVector3 lo, hi;
+      hull->getAabb(btTransform::getIdentity(), lo, hi);
+      const btVector3 ext = hi - lo;
+      hull->setMargin(std::min(btScalar(0.02), std::max(btScalar(0.0005), ext.minAxis() >= 0 ? ext[ext.minAxis()] * btScalar(0.1) : btScalar(0.01))));
+      shape = std::move(hull);
+      break;
+    }
+  }
+  shape->setUserPointer(&c);
+  s.shape = std::move(shape);
+}
+
+void PhysicsWorld::Impl::removeBodyFromWorld(BodyState& s) {
+  if (s.rb && s.inWorld) dynamics->removeRigidBody(s.rb.get());
+  s.inWorld = false;
+}
+
+namespace {
+
+struct MassPart {
+  btTransform local;   // shape frame in the body frame
+  btScalar volume;
+  btVector3 inertiaPerKg;  // principal, in the shape frame
+};
+
+MassPart massPartOf(const Collider& c, const btTransform& local) {
+  const ColliderShape w = c.worldShape();
+  MassPart p{local, 0, btVector3(0, 0, 0)};
+  switch (w.kind) {
+    case ColliderKind::Box: {
+      const Vec3 s = w.size;
+      p.volume = s.x * s.y * s.z;
+      p.inertiaPerKg = btVector3(s.y * s.y + s.z * s.z, s.x * s.x + s.z * s.z, s.x * s.x + s.y * s.y) / 12;
+      break;
+    }
+    case ColliderKind::Sphere: {
+      const float r = w.radius;
+      p.volume = 4.0f / 3.0f * SIMD_PI * r * r * r;
+      p.inertiaPerKg = btVector3(1, 1, 1) * (0.4f * r * r);
+      break;
+    }
+    case ColliderKind::Capsule: {
+      const float r = w.radius, l = std::max(0.0f, w.height - 2 * r);
+      const float vc = SIMD_PI * r * r * l, vs = 4.0f / 3.0f * SIMD_PI * r * r * r;
+      p.volume = vc + vs;
+      const float mc = vc / p.volume, ms = vs / p.volume;
+      const float axial = mc * 0.5f * r * r + ms * 0.4f * r * r;
+      const float across = mc * (r * r / 4 + l * l / 12) + ms * (0.4f * r * r + l * l / 4 + 3 * l * r / 8);
+      btVector3 in(across, across, across);
+      in[std::clamp(w.direction, 0, 2)] = axial;
+      p.inertiaPerKg = in;
+      break;
+    }
+    case ColliderKind::Mesh: {
+      // Approximated by the hull's bounding box.
+      Vec3 lo = w.vertices.empty() ? Vec3{} : w.vertices[0], hi = lo;
+      for (const Vec3& v : w.vertices) {
+        lo = min(lo, v);
+        hi = max(hi, v);
+      }
+      const Vec3 s = hi - lo;
+      p.volume = s.x * s.y * s.z;
+      p.inertiaPerKg = btVector3(s.y * s.y + s.z * s.z, s.x * s.x + s.z * s.z, s.x * s.x + s.y * s.y) / 12;
+      const Vec3 mid = (lo + hi) * 0.5f;
+      p.local = local * btTransform(btQuaternion::getIdentity(), toBt(mid));
+      break;
+    }
+  }
+  p.volume = std::max(p.volume, btScalar(1e-9));
+  return p;
+}
+
+bool nearIdentity(const btTransform& t) {
+  const btQuaternion q = t.getRotation();
+  return t.getOrigin().length2() < 1e-12f && std::fabs(std::fabs(q.w()) - 1) < 1e-7f;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::buildBody(Rigidbody& b) {
+  BodyState& s = b.physicsState();
+  s.dirty = false;
+  btVector3 oldOrigin(0, 0, 0);
+  const bool hadBody = s.rb && s.inWorld;
+  if (s.rb) oldOrigin = s.rb->getWorldTransform().getOrigin();
+  removeBodyFromWorld(s);
+
+  const btTransform bodyT = bodyFrame(b);
+  const btTransform inv = bodyT.inverse();
+  std::vector<MassPart> parts;
+  parts.reserve(s.colliders.size());
+  for (Collider* c : s.colliders) {
+    ensureShape(*c);
+    ColliderState& cs = c->physicsState();
+    cs.inBody = inv * shapeWorld(*c);
+    parts.push_back(massPartOf(*c, cs.inBody));
+  }
+  for (Collider* c : s.triggers) {
+    c->physicsState().inBody = inv * shapeWorld(*c);
+    c->physicsState().objectDirty = true;
+  }
+
+  // Automatic mass properties: uniform density over the solid colliders.
+  const float mass = b.mass();
+  btScalar totalV = 0;
+  btVector3 com(0, 0, 0);
+  for (const MassPart& p : parts) {
+    totalV += p.volume;
+    com += p.local.getOrigin() * p.volume;
+  }
+  btMatrix3x3 tensor;
+  tensor.setValue(0, 0, 0, 0, 0, 0, 0, 0, 0);
+  if (totalV > 0) {
+    com /= totalV;
+    for (const MassPart& p : parts) {
+      const btScalar m = mass * p.volume / totalV;
+      const btMatrix3x3 r = p.local.getBasis();
+      btMatrix3x3 d;
+      d.setValue(p.inertiaPerKg.x() * m, 0, 0, 0, p.inertiaPerKg.y() * m, 0, 0, 0, p.inertiaPerKg.z() * m);
+      const btMatrix3x3 rot = r * d * r.transpose();
+      const btVector3 o = p.local.getOrigin() - com;
+      const btScalar o2 = o.length2();
+      btMatrix3x3 shift;
+      shift.setValue(m * (o2 - o.x() * o.x()), -m * o.x() * o.y(), -m * o.x() * o.z(), -m * o.y() * o.x(),
+                     m * (o2 - o.y() * o.y()), -m * o.y() * o.z(), -m * o.z() * o.x(), -m * o.z() * o.y(),
+                     m * (o2 - o.z() * o.z()));
+      for (int i = 0; i < 3; ++i) tensor[i] = tensor[i] + rot[i] + shift[i];
+    }
+    btMatrix3x3 principal;
+    principal.setIdentity();
+    btMatrix3x3 diag = tensor;
+    diag.diagonalize(principal, btScalar(1e-9), 32);
+    s.autoInertia = {std::max(diag[0][0], btScalar(1e-9)), std::max(diag[1][1], btScalar(1e-9)),
+                     std::max(diag[2][2], btScalar(1e-9))};
+    btQuaternion pq;
+    principal.getRotation(pq);
+    s.autoInertiaRotation = fromBt(pq).normalized();
+  } else {
+    // No solid collider: a unit-size sphere's inertia.
+    s.autoInertia = Vec3::one() * (0.1f * mass);
+    s.autoInertiaRotation = Quat::identity();
+  }
+  s.autoCom = fromBt(com);
+
+  // Manual values are taken as given (their getters do not build when not automatic).
+  const Vec3 useCom = b.automaticCenterOfMass() ? s.autoCom : b.centerOfMass();
+  const Vec3 useInertia = b.automaticInertiaTensor() ? s.autoInertia : b.inertiaTensor();
+  const Quat useRot = b.automaticInertiaTensor() ? s.autoInertiaRotation : b.inertiaTensorRotation();
+  s.com = toBt(useCom, useRot);
+  s.comInv = s.com.inverse();
+
+  // Shape: one collider used directly when it sits on the centre-of-mass frame, else a compound.
+  btCollisionShape* shape = nullptr;
+  s.actor.kind = ActorKind::Body;
+  s.actor.body = &b;
+  s.actor.children.clear();
+  s.actor.single = nullptr;
+  bool mixedMaterials = false;
+  if (s.colliders.size() == 1 && nearIdentity(s.comInv * s.colliders[0]->physicsState().inBody)) {
+    s.compound.reset();
+    shape = s.colliders[0]->physicsState().shape.get();
+    s.actor.single = s.colliders[0];
+  } else {
+    s.compound = std::make_unique<btCompoundShape>(s.colliders.size() > 8, static_cast<int>(s.colliders.size()));
+    for (Collider* c : s.colliders) {
+      s.compound->addChildShape(s.comInv * c->physicsState().inBody, c->physicsState().shape.get());
+      s.actor.children.push_back(c);
+      const PhysicMaterial& m0 = s.colliders[0]->material();
+      const PhysicMaterial& m1 = c->material();
+      if (m0.dynamicFriction != m1.dynamicFriction || m0.bounciness != m1.bounciness ||
+          m0.frictionCombine != m1.frictionCombine || m0.bounceCombine != m1.bounceCombine)
+        mixedMaterials = true;
+    }
+    shape = s.compound.get();
+  }
+
+  const bool kinematic = b.isKinematic();
+  const btVector3 inertia = kinematic ? btVector3(0, 0, 0) : toBt(useInertia);
+  if (!s.rb) {
+    btRigidBody::btRigidBodyConstructionInfo ci(kinematic ? 0 : mass, nullptr, shape, inertia);
+    s.rb = std::make_unique<btRigidBody>(ci);
+    s.rb->setUserPointer(&s.actor);
+    s.rb->setLinearVelocity(toBt(s.pendingVelocity));
+    s.rb->setAngularVelocity(toBt(s.pendingAngularVelocity));
+    ++s.generation;
+  } else {
+    s.rb->setCollisionShape(shape);
+  }
+  const btTransform T = bodyT * s.com;
+  if (hadBody && !kinematic) {
+    // Keep the motion of the material: the centre of mass may have moved within the body.
+    const btVector3 w = s.rb->getAngularVelocity();
+    s.rb->setLinearVelocity(s.rb->getLinearVelocity() + w.cross(T.getOrigin() - oldOrigin));
+  }
+  s.rb->setWorldTransform(T);
+  s.rb->setInterpolationWorldTransform(T);
+  int flags = s.rb->getCollisionFlags();
+  flags &= ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
+             btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (mixedMaterials) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+  s.rb->setCollisionFlags(flags);
+  if (kinematic) {
+    s.rb->setMassProps(0, btVector3(0, 0, 0));
+    s.rb->setLinearVelocity(btVector3(0, 0, 0));
+    s.rb->setAngularVelocity(btVector3(0, 0, 0));
+    s.rb->forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    s.rb->setMassProps(mass, inertia);
+    s.rb->forceActivationState(ACTIVE_TAG);
+    s.rb->setDeactivationTime(0);
+  }
+  s.rb->setFlags(s.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  s.rb->setGravity(b.useGravity() ? toBt(gravity) : btVector3(0, 0, 0));
+  s.rb->updateInertiaTensor();
+  b.setConstraints(b.constraints());
+  s.rb->setSleepingThresholds(btScalar(0.1), btScalar(0.1));
+  if (b.collisionDetectionMode() != CollisionDetectionMode::Discrete && shape) {
+    btVector3 lo, hi;
+    shape->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 ext = hi - lo;
+    const btScalar minExt = std::max(btScalar(1e-3), ext[ext.minAxis()]);
+    s.rb->setCcdMotionThreshold(minExt * btScalar(0.5));
+    s.rb->setCcdSweptSphereRadius(minExt * btScalar(0.4));
+  } else {
+    s.rb->setCcdMotionThreshold(0);
+  }
+  s.dampingDirty = true;
+  applyDamping(b, lastH > 0 ? lastH : owner.world().time().fixedDeltaTime());
+  addBodyToWorld(b);
+}
+
+void PhysicsWorld::Impl::addBodyToWorld(Rigidbody& b) {
+  BodyState& s = b.physicsState();
+  if (s.inWorld || !s.rb) return;
+  const bool kinematic = b.isKinematic();
+  dynamics->addRigidBody(s.rb.get(), kinematic ? kStaticGroup : kDynamicGroup,
+                         kinematic ? (btBroadphaseProxy::AllFilter ^ kStaticGroup) : btBroadphaseProxy::AllFilter);
+  s.inWorld = true;
+}
+
+void PhysicsWorld::Impl::applyDamping(Rigidbody& b, float h) {
+  BodyState& s = b.physicsState();
+  if (!s.rb || h <= 0) return;
+  s.dampingDirty = false;
+  // Bullet scales velocities by (1 - c)^h per step; we want 1 / (1 + drag h).
+  auto map = [h](float drag) -> btScalar {
+    if (drag <= 0) return 0;
+    const double keep = std::pow(1.0 / (1.0 + static_cast<double>(drag) * h), 1.0 / h);
+    return static_cast<btScalar>(std::clamp(1.0 - keep, 0.0, 1.0));
+  };
+  s.rb->setDamping(map(b.drag()), map(b.angularDrag()));
+}
+
+void PhysicsWorld::Impl::buildColliderObject(Collider& c) {
+  ColliderState& s = c.physicsState();
+  if (s.object && s.inWorld) dynamics->removeCollisionObject(s.object.get());
+  s.inWorld = false;
+  ensureShape(c);
+  if (!s.object) s.object = std::make_unique<btCollisionObject>();
+  btCollisionObject* o = s.object.get();
+  o->setCollisionShape(s.shape.get());
+  s.actor.kind = c.isTrigger() ? ActorKind::Trigger : ActorKind::Static;
+  s.actor.single = &c;
+  s.actor.body = s.owner;
+  s.actor.children.clear();
+  o->setUserPointer(&s.actor);
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  o->setCollisionFlags(flags);
+  if (s.owner) {
+    if (!s.owner->physicsState().dirty) s.inBody = bodyFrame(*s.owner).inverse() * shapeWorld(c);
+    o->setWorldTransform(bodyFrame(*s.owner) * s.inBody);
+  } else {
+    o->setWorldTransform(shapeWorld(c));
+  }
+  if (c.isTrigger()) {
+    o->forceActivationState(DISABLE_DEACTIVATION);
+    dynamics->addCollisionObject(o, kDynamicGroup, btBroadphaseProxy::AllFilter);
+  } else {
+    o->forceActivationState(ISLAND_SLEEPING);
+    dynamics->addCollisionObject(o, kStaticGroup, btBroadphaseProxy::AllFilter ^ kStaticGroup);
+  }
+  s.inWorld = true;
+}
+
+void PhysicsWorld::Impl::removeColliderObject(Collider& c) {
+  ColliderState& s = c.physicsState();
+  if (s.object && s.inWorld) dynamics->removeCollisionObject(s.object.get());
+  s.inWorld = false;
+}
+
+void PhysicsWorld::Impl::updateSolverIterations() {
+  const int n = owner.solverIterations();
+  if (n != solverIterationsApplied) {
+    // Bullet has one iteration count for the whole world: the highest any body asks for.
+    dynamics->getSolverInfo().m_numIterations = n;
+    solverIterationsApplied = n;
+  }
+}
+
+void PhysicsWorld::Impl::flush() {
+  if (!structureDirty) return;
+  structureDirty = false;
+  for (Rigidbody* b : bodies)
+    if (b->physicsState().dirty) buildBody(*b);
+  for (Collider* c : colliders) {
+    ColliderState& s = c->physicsState();
+    if (!s.objectDirty) continue;
+    s.objectDirty = false;
+    if (!s.owner || c->isTrigger())
+      buildColliderObject(*c);
+    else
+      removeColliderObject(*c);
+  }
+  if (writeBackDirty) {
+    writeBackDirty = false;
+    for (Rigidbody* b : bodies) {
+      int d = 0;
+      for (const Transform* t = b->transform().parent(); t; t = t->parent()) ++d;
+      b->physicsState().depth = d;
+    }
+    writeBackOrder = bodies;
+    std::stable_sort(writeBackOrder.begin(), writeBackOrder.end(),
+                     [](const Rigidbody* x, const Rigidbody* y) { return x->physicsState().depth < y->physicsState().depth; });
+  }
+  updateSolverIterations();
+  aabbsStale = true;
+}
+
+void PhysicsWorld::Impl::cleanPairsOf(btCollisionObject* o) {
+  if (!o || !o->getBroadphaseHandle()) return;
+  broadphase->getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), dispatcher.get());
+}
+
+void PhysicsWorld::Impl::cleanPairsOf(Collider& c) {
+  ColliderState& s = c.physicsState();
+  if (s.world != this) return;
+  if (s.object && s.inWorld) cleanPairsOf(s.object.get());
+  if (s.owner) {
+    BodyState& b = s.owner->physicsState();
+    if (b.rb && b.inWorld) cleanPairsOf(b.rb.get());
+  }
+}
+
+void PhysicsWorld::Impl::cleanAllPairs() {
+  for (Rigidbody* b : bodies) {
+    BodyState& s = b->physicsState();
+    if (s.rb && s.inWorld) cleanPairsOf(s.rb.get());
+  }
+  for (Collider* c : colliders) {
+    ColliderState& s = c->physicsState();
+    if (s.object && s.inWorld) cleanPairsOf(s.object.get());
+  }
+}
+
+// --- stepping --------------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::teleport(Rigidbody& b) {
+  BodyState& s = b.physicsState();
+  const btTransform T = bodyFrame(b) * s.com;
+  s.rb->setWorldTransform(T);
+  s.rb->setInterpolationWorldTransform(T);
+  s.rb->updateInertiaTensor();
+  s.rb->activate(true);
+  dynamics->updateSingleAabb(s.rb.get());
+  s.movedThisStep = false;
+}
+
+namespace {
+bool samePose(const btTransform& a, const btTransform& b) {
+  if ((a.getOrigin() - b.getOrigin()).length2() > 1e-12f) return false;
+  const btScalar d = std::fabs(a.getRotation().dot(b.getRotation()));
+  return d > 1 - 1e-7f;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
+  for (Rigidbody* b : bodies) {
+    BodyState& s = b->physicsState();
+    btRigidBody* rb = s.rb.get();
+    if (!rb || !s.inWorld) continue;
+    Transform& t = b->transform();
+    const bool kinematic = b->isKinematic();
+    if (t.movedByUser()) {
+      t.clearMovedByUser();
+      teleport(*b);
+    } else if (stepping && kinematic) {
+      // Kinematic bodies move (with velocity, carrying what they touch) to their target or to
+      // where their transform now is (a parent moved by physics).
+      // Only explicit moves are written back: a follower already has its transform pose.
+      btTransform target = bodyFrame(*b);
+      if (s.hasMoveTarget) target.setOrigin(toBt(s.movePosition));
+      if (s.hasMoveRotation) target.setRotation(toBt(s.moveRotation));
+      s.movedThisStep = s.hasMoveTarget || s.hasMoveRotation;
+      s.hasMoveTarget = s.hasMoveRotation = false;
+      const btTransform T = target * s.com;
+      if (!samePose(T, rb->getWorldTransform())) rb->setWorldTransform(T);
+    }
+    // Child colliders moved relative to their body rebuild it.
+    for (Collider* c : s.colliders) {
+      Transform& ct = c->transform();
+      if (&ct == &t || !ct.movedByUser()) continue;
+      ct.clearMovedByUser();
+      ColliderState& cs = c->physicsState();
+      if (ct.lossyScale() != cs.builtScale || !samePose(bodyFrame(*b).inverse() * shapeWorld(*c), cs.inBody))
+        markBodyDirty(*b);
+    }
+    for (Collider* c : s.triggers) {
+      Transform& ct = c->transform();
+      ColliderState& cs = c->physicsState();
+      if (&ct != &t && ct.movedByUser()) {
+        ct.clearMovedByUser();
+        if (ct.lossyScale() != cs.builtScale) {
+          cs.shapeDirty = true;
+          cs.objectDirty = true;
+          structureDirty = true;
+        }
+        cs.inBody = bodyFrame(*b).inverse() * shapeWorld(*c);
+      }
+      if (cs.object && cs.inWorld) cs.object->setWorldTransform(rb->getWorldTransform() * s.comInv * cs.inBody);
+    }
+    if (!stepping) continue;
+    if (s.dampingDirty) applyDamping(*b, h);
+    s.activeAtStart = rb->isActive();
+    if (kinematic) {
+      s.preStepVelocity = fromBt(rb->getLinearVelocity());
+      continue;
+    }
+    if (s.hasPending || b->constraints()) {
+      btVector3 v = rb->getLinearVelocity(), w = rb->getAngularVelocity();
+      if (s.hasPending) {
+        const btScalar invM = rb->getInvMass();
+        v += toBt((s.force * invM + s.accel) * h + s.impulse * invM + s.velChange);
+        const btMatrix3x3& invI = rb->getInvInertiaTensorWorld();
+        w += invI * toBt(s.torque * h + s.angImpulse) + toBt(s.angAccel * h + s.angVelChange);
+        s.force = s.accel = s.impulse = s.velChange = Vec3{};
+        s.torque = s.angAccel = s.angImpulse = s.angVelChange = Vec3{};
+        s.hasPending = false;
+        rb->activate(true);
+        s.activeAtStart = true;
+      }
+      // Frozen axes hold still whatever was written to the velocity.
+      v *= rb->getLinearFactor();
+      w *= rb->getAngularFactor();
+      rb->setLinearVelocity(v);
+      rb->setAngularVelocity(w);
+    }
+    s.preStepVelocity = fromBt(rb->getLinearVelocity());
+  }
+  // Static colliders and triggers without a body follow their transforms.
+  for (Collider* c : colliders) {
+    ColliderState& cs = c->physicsState();
+    if (cs.owner || !cs.object || !cs.inWorld) continue;
+    Transform& ct = c->transform();
+    if (!ct.movedByUser()) continue;
+    ct.clearMovedByUser();
+    if (ct.lossyScale() != cs.builtScale) {
+      cs.shapeDirty = true;
+      cs.objectDirty = true;
+      structureDirty = true;
+      continue;
+    }
+    cs.object->setWorldTransform(shapeWorld(*c));
+    dynamics->updateSingleAabb(cs.object.get());
+    cs.object->activate(false);
+  }
+}
+
+void PhysicsWorld::Impl::writeBack() {
+  for (Rigidbody* b : writeBackOrder) {
+    BodyState& s = b->physicsState();
+    if (!s.rb || !s.inWorld) continue;
+    if (b->isKinematic()) {
+      if (!s.movedThisStep) continue;
+      s.movedThisStep = false;
+    } else if (!s.activeAtStart && !s.rb->isActive()) {
+      continue;
+    }
+    const btTransform T = s.rb->getWorldTransform() * s.comInv;
+    b->transform().setWorldPoseFromPhysics(fromBt(T.getOrigin()), fromBt(T.getRotation()));
+  }
+}
+
+// --- contacts and triggers ------------------------------------------------------------------
+
+uint64_t PhysicsWorld::Impl::pairKey(const Collider& a, const Collider& b) {
+  uint32_t x = static_cast<uint32_t>(a.instanceId()), y = static_cast<uint32_t>(b.instanceId());
+  if (x > y) std::swap(x, y);
+  return (static_cast<uint64_t>(x) << 32) | y;
+}
+
+bool PhysicsWorld::Impl::collidersInteract(const Collider& a, const Collider& b) const {
+  const int la = a.gameObject().layer() & 31, lb = b.gameObject().layer() & 31;
+  if (!(layerMatrix[la] & (1u << lb))) return false;
+  if (a.physicsState().ignoreCount && b.physicsState().ignoreCount && ignorePairs.count(pairKey(a, b))) return false;
+  return true;
+}
+
+void PhysicsWorld::Impl::freePair(int slot) {
+  PairRecord& r = pairs[static_cast<size_t>(slot)];
+  if (!r.live) return;
+  if (r.ra) --r.ra->physicsState().pairCount;
+  if (r.rb) --r.rb->physicsState().pairCount;
+  pairIndex.erase(r.key);
+  r = PairRecord{};
+  freePairs.push_back(slot);
+}
+
+namespace {
+Vec3 velocityOf(const Collider& c) {
+  const Rigidbody* b = c.physicsState().owner;
+  return b ? b->physicsState().preStepVelocity : Vec3{};
+}
+}  // namespace
+
+void PhysicsWorld::Impl::collectPairs() {
+  ++stepIndex;
+  touched.clear();
+  rawPoints.clear();
+  rawPointPair.clear();
+  const int n = dispatcher->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const int np = m->getNumContacts();
+    if (!np) continue;
+    const Actor* A = actorOf(m->getBody0());
+    const Actor* B = actorOf(m->getBody1());
+    if (!A || !B) continue;
+    const bool trigger = A->kind == ActorKind::Trigger || B->kind == ActorKind::Trigger;
+    const bool awake = m->getBody0()->isActive() || m->getBody1()->isActive();
+    const btScalar limit = trigger ? btScalar(0) : btScalar(PhysicsWorld::kContactOffset);
+    for (int j = 0; j < np; ++j) {
+      const btManifoldPoint& p = m->getContactPoint(j);
+      if (p.getDistance() > limit) continue;
+      Collider* ca = A->colliderFor(p.m_index0);
+      Collider* cb = B->colliderFor(p.m_index1);
+      if (!ca || !cb || ca == cb) continue;
+      const uint64_t key = pairKey(*ca, *cb);
+      // The manifold remembers its last pair slot (m_companionIdA is unused by the
+      // single-threaded dispatcher), which spares the hash lookup in steady state.
+      int slot = m->m_companionIdA - 1;
+      if (slot < 0 || static_cast<size_t>(slot) >= pairs.size() || !pairs[static_cast<size_t>(slot)].live ||
+          pairs[static_cast<size_t>(slot)].key != key) {
+        auto it = pairIndex.find(key);
+        if (it != pairIndex.end()) {
+          slot = it->second;
+        } else {
+          if (!freePairs.empty()) {
+            slot = freePairs.back();
+            freePairs.pop_back();
+          } else {
+            slot = static_cast<int>(pairs.size());
+            pairs.emplace_back();
+          }
+          PairRecord& r = pairs[static_cast<size_t>(slot)];
+          const bool aFirst = ca->instanceId() < cb->instanceId();
+          r.key = key;
+          r.ra = aFirst ? ca : cb;
+          r.rb = aFirst ? cb : ca;
+          r.a = r.ra;
+          r.b = r.rb;
+          r.trigger = trigger;
+          r.live = true;
+          r.begun = false;
+          r.step = 0;
+          ++r.ra->physicsState().pairCount;
+          ++r.rb->physicsState().pairCount;
+          pairIndex.emplace(key, slot);
+        }
+        m->m_companionIdA = slot + 1;
+      }
+      PairRecord& r = pairs[static_cast<size_t>(slot)];
+      if (r.step != stepIndex) {
+        r.step = stepIndex;
+        r.pointCount = 0;
+        r.impulseA = Vec3{};
+        r.awake = false;
+        touched.push_back(slot);
+      }
+      r.awake = r.awake || awake;
+      if (trigger) continue;
+      // Bullet's normal on B points from B towards A: it pushes A.
+      const bool aIsBody0 = r.ra == ca;
+      const btVector3 nA = aIsBody0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB;
+      r.impulseA += fromBt(nA * p.m_appliedImpulse);
+      const btVector3 mid = (p.getPositionWorldOnA() + p.getPositionWorldOnB()) * btScalar(0.5);
+      rawPoints.push_back(ContactPoint{fromBt(mid), fromBt(nA), p.getDistance(), r.ra, r.rb});
+      rawPointPair.push_back(slot);
+      ++r.pointCount;
+    }
+  }
+  // Group the points by pair (counting sort over the touched order).
+  int offset = 0;
+  for (int slot : touched) {
+    PairRecord& r = pairs[static_cast<size_t>(slot)];
+    r.pointStart = offset;
+    offset += r.pointCount;
+    r.pointCount = 0;
+  }
+  points.resize(rawPoints.size());
+  for (size_t i = 0; i < rawPoints.size(); ++i) {
+    PairRecord& r = pairs[static_cast<size_t>(rawPointPair[i])];
+    points[static_cast<size_t>(r.pointStart + r.pointCount++)] = rawPoints[i];
+  }
+  // Events: begin/stay in touch order, then ends in slot order.
+  events.clear();
+  for (int slot : touched) {
+    PairRecord& r = pairs[static_cast<size_t>(slot)];
+    PendingEvent e;
+    if (!r.begun) {
+      r.begun = true;
+      e.type = r.trigger ? PendingEvent::TriggerEnter : PendingEvent::ContactBegin;
+    } else if (r.awake || r.trigger) {
+      e.type = r.trigger ? PendingEvent::TriggerStay : PendingEvent::ContactStay;
+    } else {
+      continue;
+    }
+    e.a = r.a;
+    e.b = r.b;
+    e.impulseA = r.impulseA;
+    e.relVelA = velocityOf(*r.ra) - velocityOf(*r.rb);
+    e.pointStart = r.pointStart;
+    e.pointCount = r.pointCount;
+    events.push_back(e);
+  }
+  for (size_t slot = 0; slot < pairs.size(); ++slot) {
+    PairRecord& r = pairs[slot];
+    if (!r.live || r.step == stepIndex) continue;
+    PendingEvent e;
+    e.type = r.trigger ? PendingEvent::TriggerExit : PendingEvent::ContactEnd;
+    e.a = r.a;
+    e.b = r.b;
+    e.relVelA = velocityOf(*r.ra) - velocityOf(*r.rb);
+    events.push_back(e);
+    freePair(static_cast<int>(slot));
+  }
+}
+
+void PhysicsWorld::Impl::endPairsOf(Collider& c) {
+  if (c.physicsState().pairCount == 0) return;
+  std::vector<PendingEvent> ends;
+  for (size_t slot = 0; slot < pairs.size(); ++slot) {
+    PairRecord& r = pairs[slot];
+    if (!r.live || (r.ra != &c && r.rb != &c)) continue;
+    if (!clearing && r.begun) {
+      PendingEvent e;
+      e.type = r.trigger ? PendingEvent::TriggerExit : PendingEvent::ContactEnd;
+      e.a = r.a;
+      e.b = r.b;
+      ends.push_back(e);
+    }
+    freePair(static_cast<int>(slot));
+  }
+  for (const PendingEvent& e : ends) deliverEvent(e);
+}
+
+namespace {
+
+// Calls f on every enabled component of g (index loop: handlers may add or remove components).
+template <class F>
+void deliverToObject(GameObject& g, Scene& scene, bool runStarts, F&& f) {
+  Ref<GameObject> ref(g);
+  for (size_t i = 0;; ++i) {
+    GameObject* go = ref.get();
+    if (!go || i >= go->components().size()) return;
+    if (!go->components()[i]->isActiveAndEnabled()) continue;
+    if (runStarts) {
+      // Every component has had its first update before its first event.
+      scene.runFirstUpdates();
+      go = ref.get();
+      if (!go || i >= go->components().size()) return;
+    }
+    Component* c = go->components()[i].get();
+    if (c->isActiveAndEnabled()) f(*c);
+  }
+}
+
+template <class F>
+void deliverToSide(Collider& c, Scene& scene, bool runStarts, F&& f) {
+  GameObject* own = &c.gameObject();
+  Rigidbody* rb = c.attachedRigidbody();
+  Ref<GameObject> bodyObject(rb && &rb->gameObject() != own ? &rb->gameObject() : nullptr);
+  deliverToObject(*own, scene, runStarts, f);
+  if (GameObject* g = bodyObject.get()) deliverToObject(*g, scene, runStarts, f);
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::deliverEvent(const PendingEvent& e) {
+  Collider* a = e.a.get();
+  Collider* b = e.b.get();
+  if (!a || !b) return;
+  const bool ending = e.type == PendingEvent::ContactEnd || e.type == PendingEvent::TriggerExit;
+  if (!ending && (a->physicsState().world != this || b->physicsState().world != this)) return;
+  Scene& scene = world.scene();
+  const bool runStarts = delivering;
+  const Ref<Collider> ra(a), rb(b);
+  switch (e.type) {
+    case PendingEvent::TriggerEnter:
+    case PendingEvent::TriggerStay:
+    case PendingEvent::TriggerExit: {
+      auto call = [&](Component& comp, Collider& other) {
+        if (e.type == PendingEvent::TriggerEnter)
+          comp.onTriggerEnter(other);
+        else if (e.type == PendingEvent::TriggerStay)
+          comp.onTriggerStay(other);
+        else
+          comp.onTriggerExit(other);
+      };
+      deliverToSide(*a, scene, runStarts, [&](Component& comp) {
+        if (Collider* o = rb.get()) call(comp, *o);
+      });
+      a = ra.get();
+      b = rb.get();
+      if (!a || !b) return;
+      if (!ending && (a->physicsState().world != this || b->physicsState().world != this)) return;
+      deliverToSide(*b, scene, runStarts, [&](Component& comp) {
+        if (Collider* o = ra.get()) call(comp, *o);
+      });
+      return;
+    }
+    default: break;
+  }
+  auto call = [&](Component& comp, const Contact& c) {
+    if (e.type == PendingEvent::ContactBegin)
+      comp.onContactBegin(c);
+    else if (e.type == PendingEvent::ContactStay)
+      comp.onContactStay(c);
+    else
+      comp.onContactEnd(c);
+  };
+  Contact ca;
+  ca.thisCollider = a;
+  ca.collider = b;
+  ca.gameObject = &b->gameObject();
+  ca.rigidbody = b->attachedRigidbody();
+  ca.relativeVelocity = e.relVelA;
+  ca.impulse = e.impulseA;
+  if (e.pointCount > 0)
+    ca.points = std::span<const ContactPoint>(points.data() + e.pointStart, static_cast<size_t>(e.pointCount));
+  deliverToSide(*a, scene, runStarts, [&](Component& comp) {
+    if (rb.get()) call(comp, ca);
+  });
+  a = ra.get();
+  b = rb.get();
+  if (!a || !b) return;
+  if (!ending && (a->physicsState().world != this || b->physicsState().world != this)) return;
+  Contact cb;
+  cb.thisCollider = b;
+  cb.collider = a;
+  cb.gameObject = &a->gameObject();
+  cb.rigidbody = a->attachedRigidbody();
+  cb.relativeVelocity = -e.relVelA;
+  cb.impulse = -e.impulseA;
+  if (e.pointCount > 0) {
+    flipped.resize(static_cast<size_t>(e.pointCount));
+    for (int i = 0; i < e.pointCount; ++i) {
+      ContactPoint p = points[static_cast<size_t>(e.pointStart + i)];
+      p.normal = -p.normal;
+      std::swap(p.thisCollider, p.otherCollider);
+      flipped[static_cast<size_t>(i)] = p;
+    }
+    cb.points = std::span<const ContactPoint>(flipped.data(), flipped.size());
+  }
+  deliverToSide(*b, scene, runStarts, [&](Component& comp) {
+    if (ra.get()) call(comp, cb);
+  });
+}
+
+void PhysicsWorld::Impl::deliver() {
+  delivering = true;
+  for (size_t i = 0; i < events.size(); ++i) deliverEvent(events[i]);
+  events.clear();
+  delivering = false;
+}
+
+}  // namespace engine
