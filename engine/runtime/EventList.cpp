@@ -102,12 +102,15 @@ bool EventList::resolve(Bound& b) {
 
 void EventList::invoke() {
   ++invoking_;
+  InvokeFrame frame{false, chain_.head};
+  chain_.head = &frame;
   // Index loops with counts fixed at entry: additions during the invoke wait for the next one.
   const size_t nb = bindings_.size();
   for (size_t i = 0; i < nb && i < bindings_.size(); ++i) {
     if (!resolve(bindings_[i])) continue;
     std::function<void()> call = bindings_[i].call;  // the list may change inside the call
     call();
+    if (frame.listDestroyed) return;  // this list is gone: touch nothing
   }
   const size_t nh = handlers_.size();
   for (size_t i = 0; i < nh && i < handlers_.size(); ++i) {
@@ -115,7 +118,9 @@ void EventList::invoke() {
     if (handlers_[i].hasOwner && !handlers_[i].owner) continue;
     std::function<void()> fn = handlers_[i].fn;
     fn();
+    if (frame.listDestroyed) return;
   }
+  chain_.head = frame.outer;
   if (--invoking_ == 0 && needsCompact_) {
     handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [](const Handler& h) { return h.removed; }),
                     handlers_.end());

@@ -6,7 +6,8 @@
 // Re-entrancy: handlers added during an invoke do not run in that invoke; handlers removed
 // during an invoke are skipped if they had not run yet; a handler whose owner component (or
 // whose binding's target) has been destroyed is skipped. Invoking the list again from a handler
-// runs it again, nested.
+// runs it again, nested. A handler may free the list itself (destroying its component at once):
+// every invoke of it in progress then returns without touching it again.
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Ref.h"
@@ -60,6 +61,23 @@ class EventList {
   };
   bool resolve(Bound& b);
 
+  // One per invoke in progress (nested invokes chain outwards); the list's destructor flags
+  // them all so the invokes stop touching freed members. Never copied with the list.
+  struct InvokeFrame {
+    bool listDestroyed = false;
+    InvokeFrame* outer = nullptr;
+  };
+  struct InvokeChain {
+    InvokeChain() = default;
+    InvokeChain(const InvokeChain&) {}
+    InvokeChain& operator=(const InvokeChain&) { return *this; }
+    ~InvokeChain() {
+      for (InvokeFrame* f = head; f; f = f->outer) f->listDestroyed = true;
+    }
+    InvokeFrame* head = nullptr;
+  };
+
+  InvokeChain chain_;
   std::vector<Bound> bindings_;
   std::vector<Handler> handlers_;
   Token nextToken_ = 1;

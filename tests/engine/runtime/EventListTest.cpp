@@ -226,3 +226,40 @@ TEST_F(EventLists, HandlerDestroyingItsOwnListOwnerDuringAnInvoke) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventLists, HandlerImmediatelyDestroyingTheListsOwnerEndsTheInvoke) {
+  // The list is a field of the component being freed: the invoke must stop touching it.
+  GameObject& a = scene.createObject("A");
+  Holder& h = a.addComponent<Holder>();
+  h.onHit.add(say("first"));
+  h.onHit.add([&] {
+    trace().push_back("destroyer");
+    scene.destroyImmediate(&a);
+  });
+  h.onHit.add(say("after"));
+  h.onHit.invoke();
+  EXPECT_EQ(trace(), (Trace{"first", "destroyer"}));
+}
+
+TEST_F(EventLists, HandlerImmediatelyDestroyingTheListsOwnerInANestedInvoke) {
+  GameObject& a = scene.createObject("A");
+  Holder& h = a.addComponent<Holder>();
+  bool nested = false;
+  h.onHit.add([&] {
+    trace().push_back(nested ? "inner" : "outer");
+    if (!nested) {
+      nested = true;
+      h.onHit.invoke();
+      trace().push_back("back in outer");
+    } else {
+      scene.destroyImmediate(&a);
+    }
+  });
+  h.onHit.add(say("never"));
+  h.onHit.invoke();
+  EXPECT_EQ(trace(), (Trace{"outer", "inner", "back in outer"}));
+}
+
+}  // namespace
