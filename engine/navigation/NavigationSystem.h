@@ -1,0 +1,65 @@
+#pragma once
+// NavigationSystem: bakes and caches the scene's navigation mesh and moves the agents, once per
+// frame at the animate point (after the per-frame callbacks, so destinations set there take
+// effect in the same frame).
+//
+// The mesh is baked on first need from the geometry source (by default the one the physics
+// integration installs: static colliders, i.e. colliders without a rigid body or with a
+// kinematic one) and cached under the current scene key; setScene(key) switches (baking a new
+// key once, reusing it afterwards); invalidate() drops the current key's mesh.
+#include "engine/navigation/NavMesh.h"
+#include "engine/runtime/WorldSystem.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class NavMeshAgent;
+class Scene;
+class World;
+
+class NavigationSystem final : public WorldSystem {
+ public:
+  using GeometrySource = std::function<void(Scene&, NavGeometry&)>;
+
+  explicit NavigationSystem(World& world) : world_(world) {}
+  // The world's navigation system, added when missing.
+  static NavigationSystem& of(World& w);
+
+  void setGeometrySource(GeometrySource s) { source_ = std::move(s); }
+  void setSettings(const NavMeshSettings& s) { settings_ = s; }
+  const NavMeshSettings& settings() const { return settings_; }
+
+  void setScene(std::string key) { key_ = std::move(key); }
+  const std::string& sceneKey() const { return key_; }
+  void invalidate() { cache_.erase(key_); }
+  // The current scene's mesh, baked now if needed; null when baking failed (logged once per key).
+  NavMesh* navMesh();
+  // Installs a prepared mesh under the current key (tests, tools).
+  void setNavMesh(std::unique_ptr<NavMesh> m) { cache_[key_] = std::move(m); }
+  // Last bake's duration in milliseconds (0 when none ran).
+  double lastBakeMilliseconds() const { return lastBakeMs_; }
+
+  void animate(float deltaTime) override;
+
+  void add(NavMeshAgent& a);
+  void remove(NavMeshAgent& a);
+
+ private:
+  World& world_;
+  GeometrySource source_;
+  NavMeshSettings settings_;
+  std::string key_;
+  std::map<std::string, std::unique_ptr<NavMesh>> cache_;
+  std::map<std::string, bool> failed_;
+  std::vector<NavMeshAgent*> agents_;
+  bool iterating_ = false;
+  bool needsCompact_ = false;
+  double lastBakeMs_ = 0;
+};
+
+}  // namespace engine

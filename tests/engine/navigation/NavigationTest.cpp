@@ -1,0 +1,205 @@
+#include "engine/navigation/NavGeometry.h"
+#include "engine/navigation/NavMesh.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavigationSystem.h"
+#include "engine/math/MathUtil.h"
+#include "engine/runtime/World.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+// The test room: a 20 m x 20 m floor (top at y = 0), a wall across the middle from the room's
+// edge at x = -10 to x = 2 at z = 0, and a raised platform (an island) with no way up.
+void testRoomGeometry(NavGeometry& g) {
+  g.addBox({0, -0.1f, 0}, Quat::identity(), {20, 0.2f, 20});
+  g.addBox({-4, 1, 0}, Quat::identity(), {12, 2, 0.4f});
+  g.addBox({7, 1.5f, -7}, Quat::identity(), {4, 3, 4});
+}
+void testRoom(Scene&, NavGeometry& g) { testRoomGeometry(g); }
+
+struct Room {
+  World world;
+  NavigationSystem& nav = NavigationSystem::of(world);
+  Room() { nav.setGeometrySource(testRoom); }
+  NavMeshAgent& agent(Vec3 at) {
+    GameObject& g = world.scene().createObject("Agent");
+    g.transform().setPosition(at);
+    return g.addComponent<NavMeshAgent>();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) world.frame(kDt);
+  }
+};
+
+}  // namespace
+
+TEST(NavMesh, BakesTheRoomAndFindsPathsAroundTheWall) {
+  NavGeometry g;
+  testRoomGeometry(g);
+  std::string error;
+  auto mesh = NavMesh::bake(g, NavMeshSettings{}, error);
+  ASSERT_TRUE(mesh) << error;
+  EXPECT_GT(mesh->polygonCount(), 4);
+  std::vector<Vec3> corners;
+  EXPECT_EQ(mesh->findPath({-5, 0, -4}, {-5, 0, 4}, corners), NavPathStatus::Complete);
+  ASSERT_GE(corners.size(), 3u);  // around the wall's free end at x = 2
+  bool aroundEnd = false;
+  for (const Vec3& c : corners) aroundEnd |= c.x > 1.9f;
+  EXPECT_TRUE(aroundEnd);
+  EXPECT_NEAR(distance(corners.back(), {-5, 0, 4}), 0.0f, 0.2f);
+  // Nothing walkable inside the wall or far above the floor.
+  Vec3 p;
+  EXPECT_TRUE(mesh->samplePosition({0, 0.5f, 5}, 1.0f, p));
+  EXPECT_NEAR(p.y, 0.0f, 0.15f);
+  EXPECT_FALSE(mesh->samplePosition({0, 10, 5}, 1.0f, p));
+}
+
+TEST(NavMesh, ReportsUnreachableAndOffMeshDestinations) {
+  NavGeometry g;
+  testRoomGeometry(g);
+  std::string error;
+  auto mesh = NavMesh::bake(g, NavMeshSettings{}, error);
+  ASSERT_TRUE(mesh) << error;
+  std::vector<Vec3> corners;
+  // The platform's top is walkable but cut off from the floor.
+  EXPECT_EQ(mesh->findPath({-5, 0, -4}, {7, 3, -7}, corners), NavPathStatus::Partial);
+  EXPECT_FALSE(corners.empty());
+  EXPECT_LT(corners.back().y, 0.5f);  // it ends on the floor, near the platform
+  EXPECT_EQ(mesh->findPath({-5, 0, -4}, {50, 0, 50}, corners), NavPathStatus::Invalid);
+  EXPECT_TRUE(corners.empty());
+  EXPECT_EQ(mesh->findPath({-5, 30, -4}, {5, 0, 5}, corners), NavPathStatus::Invalid);
+}
+
+TEST(NavMesh, RefusesBadGeometry) {
+  std::string error;
+  EXPECT_FALSE(NavMesh::bake(NavGeometry{}, NavMeshSettings{}, error));
+  EXPECT_EQ(error, "nothing to bake");
+  NavGeometry g;
+  g.addTriangle({0, 0, 0}, {NAN, 0, 1}, {1, 0, 0});
+  EXPECT_FALSE(NavMesh::bake(g, NavMeshSettings{}, error));
+  EXPECT_EQ(error, "geometry is not finite");
+  NavGeometry bad;
+  bad.addTriangle({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+  bad.indices.push_back(99);
+  bad.indices.push_back(0);
+  bad.indices.push_back(1);
+  EXPECT_FALSE(NavMesh::bake(bad, NavMeshSettings{}, error));
+  EXPECT_EQ(error, "triangle index out of range");
+  NavGeometry wall;  // only a vertical face: nothing walkable
+  wall.addTriangle({0, 0, 0}, {0, 2, 0}, {2, 0, 0});
+  EXPECT_FALSE(NavMesh::bake(wall, NavMeshSettings{}, error));
+  NavGeometry huge;
+  huge.addBox({0, 0, 0}, Quat::identity(), {1000, 0.2f, 1000});
+  EXPECT_FALSE(NavMesh::bake(huge, NavMeshSettings{}, error));
+  EXPECT_EQ(error, "area too large for one tile at this cell size");
+}
+
+TEST(NavMeshAgent, ReachesADestinationAroundAnObstacleAndStopsWithinStoppingDistance) {
+  const float stops[] = {0.0f, 0.5f, 1.5f};
+  for (float stop : stops) {
+    Room room;
+    NavMeshAgent& a = room.agent({-5, 0, -4});
+    a.stoppingDistance = stop;
+    a.speed = 3.5f;
+    const Vec3 goal{-5, 0, 4};
+    ASSERT_TRUE(a.setDestination(goal));
+    EXPECT_EQ(a.pathStatus(), NavPathStatus::Complete);
+    const float planned = a.remainingDistance();
+    EXPECT_GT(planned, 16.0f);  // around the wall's end, not through it
+    float maxSpeed = 0;
+    for (int i = 0; i < 60 * 15; ++i) {
+      room.frames(1);
+      const Vec3 p = a.transform().position();
+      ASSERT_TRUE(p.isFinite());
+      // Never inside the wall (its half thickness plus nothing: the agent keeps its radius off).
+      EXPECT_FALSE(p.x < 2.0f && std::fabs(p.z) < 0.2f) << p.x << " " << p.z;
+      maxSpeed = std::max(maxSpeed, a.velocity().magnitude());
+    }
+    const float d = distance(a.transform().position(), goal);
+    EXPECT_LE(d, stop + 0.05f) << stop;
+    EXPECT_GE(d, stop - 0.3f) << stop;  // it stopped, it did not walk on to the goal
+    EXPECT_NEAR(a.velocity().magnitude(), 0.0f, 1e-3f);
+    EXPECT_LE(maxSpeed, 3.5f + 1e-3f);
+    EXPECT_NEAR(a.remainingDistance(), d, 0.05f);
+  }
+}
+
+TEST(NavMeshAgent, UnreachableDestinationIsReportedByPathStatus) {
+  Room room;
+  NavMeshAgent& a = room.agent({-5, 0, -4});
+  EXPECT_TRUE(a.setDestination({7, 3, -7}));
+  EXPECT_EQ(a.pathStatus(), NavPathStatus::Partial);
+  room.frames(60 * 10);
+  EXPECT_LT(a.transform().position().y, 0.5f);  // stays on the floor next to the island
+  const Vec3 p = a.transform().position();
+  EXPECT_LT(distance(Vec3{p.x, 0, p.z}, Vec3{7, 0, -7}), 3.5f);
+  EXPECT_FALSE(a.setDestination({80, 0, 80}));
+  EXPECT_EQ(a.pathStatus(), NavPathStatus::Invalid);
+}
+
+TEST(NavMeshAgent, FollowsItsObjectWhenSomethingElseMovesItAndWarps) {
+  Room room;
+  NavMeshAgent& a = room.agent({-5, 0, -4});
+  a.setDestination({5, 0, -4});
+  room.frames(30);
+  a.transform().setPosition({-5, 0, 6});  // a leash pulled it across the wall
+  room.frames(1);
+  EXPECT_GT(a.transform().position().z, 5.5f);
+  EXPECT_GT(a.remainingDistance(), 14.0f);  // re-planned from there, around the wall
+  EXPECT_TRUE(a.isOnNavMesh());
+  EXPECT_TRUE(a.warp({3, 0, 3}));
+  EXPECT_NEAR(distance(a.transform().position(), {3, 0, 3}), 0.0f, 0.15f);
+  EXPECT_FALSE(a.warp({90, 0, 90}));
+}
+
+TEST(NavMeshAgent, WithoutUpdatePositionOnlyNextPositionMoves) {
+  Room room;
+  NavMeshAgent& a = room.agent({-5, 0, -4});
+  a.updatePosition = false;
+  a.setDestination({5, 0, -4});
+  room.frames(60);
+  EXPECT_NEAR(distance(a.transform().position(), {-5, 0, -4}), 0.0f, 1e-5f);
+  EXPECT_GT(a.nextPosition().x, -3.0f);
+  EXPECT_GT(a.desiredVelocity().x, 0.0f);
+}
+
+TEST(NavMeshAgent, TurnsTowardsItsVelocityAtAngularSpeed) {
+  Room room;
+  NavMeshAgent& a = room.agent({-5, 0, -4});
+  a.angularSpeed = 90;
+  a.setDestination({-9, 0, -4});  // straight along -x: a 90 degree turn to the left
+  room.frames(30);                // half a second: at most 45 degrees
+  EXPECT_NEAR(deltaAngle(a.transform().eulerAngles().y, 0.0f), 45.0f, 2.0f);
+  room.frames(60);
+  EXPECT_NEAR(deltaAngle(a.transform().eulerAngles().y, 270.0f), 0.0f, 1.0f);
+}
+
+TEST(NavigationSystem, CachesTheMeshPerSceneKey) {
+  Room room;
+  int bakes = 0;
+  room.nav.setGeometrySource([&](Scene& s, NavGeometry& g) {
+    ++bakes;
+    testRoom(s, g);
+  });
+  room.nav.setScene("A");
+  NavMesh* a = room.nav.navMesh();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(room.nav.navMesh(), a);
+  room.nav.setScene("B");
+  NavMesh* b = room.nav.navMesh();
+  room.nav.setScene("A");
+  EXPECT_EQ(room.nav.navMesh(), a);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(bakes, 2);
+  room.nav.setGeometrySource([](Scene&, NavGeometry&) {});
+  room.nav.setScene("C");
+  EXPECT_EQ(room.nav.navMesh(), nullptr);
+  EXPECT_EQ(room.world.log().errorCount(), 1u);
+  EXPECT_EQ(room.nav.navMesh(), nullptr);
+  EXPECT_EQ(room.world.log().errorCount(), 1u);  // logged once per key
+}
