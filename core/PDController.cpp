@@ -17,8 +17,9 @@ inline Vec3 derivative(const Vec3& e, const Vec3& lastE, float dk, float h) {
 Vec3 PDController::CalculatePD(const Vec3& e, float pk, float dk, float h) {
   const Vec3 P = e * pk;
   const float m = P.magnitude();
-  const Vec3 u = m > kPDShapeThreshold ? P / m : Vec3{};
-  p = P * 0.5f + u * (kPDQuadraticGain * m * m);
+  // 0.5 P + 0.0007 m^2 (P / m), written as one scale of P; below the threshold there is no
+  // direction to boost along and only the linear half remains.
+  p = m > kPDShapeThreshold ? P * (0.5f + kPDQuadraticGain * m) : P * 0.5f;
   d = derivative(e, lastE, dk, h);
   pd = p + d;
   lastE = e;

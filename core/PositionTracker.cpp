@@ -1,0 +1,188 @@
+#include "core/PositionTracker.h"
+
+#include "core/TrackingMath.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
+
+using engine::Quat;
+using engine::Rigidbody;
+using engine::Transform;
+using engine::Vec3;
+
+void PositionTracker::InItTuning(const PDTuning& temp) {
+  if (temp.TransTraget) TransTarget = temp.TransTraget;
+  PositionProportional = temp.PositionProportional;
+  PositionDerivative = temp.PositionDerivative;
+  RotationProportional = temp.RotationProportional;
+  RotationDerivative = temp.RotationDerivative;
+}
+
+void PositionTracker::InItTuning(const PDTuning& temp, engine::Ref<Transform> newTarget) {
+  TransTarget = newTarget;
+  PositionProportional = temp.PositionProportional;
+  PositionDerivative = temp.PositionDerivative;
+  RotationProportional = temp.RotationProportional;
+  RotationDerivative = temp.RotationDerivative;
+}
+
+void PositionTracker::InItTuning(const PDTuning& temp, engine::Ref<Transform> newTarget,
+                                 engine::Ref<Transform> newAttach) {
+  Attach = newAttach;
+  InItTuning(temp, newTarget);
+}
+
+void PositionTracker::ResetTracker() {
+  positionPD.ResetController();
+  rotationPD.ResetController();
+}
+
+void PositionTracker::onFirstUpdate() {
+  positionPD = PDController{};
+  rotationPD = PDController{};
+  if (!rigid) rigid = gameObject().getComponent<Rigidbody>();
+}
+
+void PositionTracker::onPhysicsStep() {
+  if (!rigid) rigid = gameObject().getComponent<Rigidbody>();
+  UpdateTracker();
+}
+
+void PositionTracker::UpdateTracker() {
+  if (lastActive != Active) ResetTracker();
+  lastActive = Active;
+
+  Transform* target = TransTarget.get();
+  Rigidbody* body = rigid.get();
+  if (!target || !Active || !body) return;
+
+  if (Tensor > 0.0f && std::isfinite(Tensor)) {
+    const Vec3 t{Tensor, Tensor, Tensor};
+    if (body->inertiaTensor() != t) body->setInertiaTensor(t);
+  }
+
+  // NaN compares false both ways; it becomes 0 (no strength) rather than poisoning the force.
+  if (!(multiply >= 0.0f)) multiply = 0.0f;
+  if (multiply > 1.0f) multiply = 1.0f;
+
+  // The step length is read now: it may have changed since the last step.
+  const float h = world().time().fixedDeltaTime();
+  Transform& self = transform();
+  Transform* parent = self.parent();
+  Transform* attach = Attach.get();
+  const Transform& tracked = attach ? *attach : self;
+  PositionError = Local ? target->localPosition() - tracked.localPosition()
+                        : target->position() - tracked.position();
+
+  Force = positionPD.CalculatePD(PositionError, PositionProportional, PositionDerivative, h);
+  if (Local && parent) Force = parent->transformDirection(Force);
+  if (massRelative) Force *= body->mass();
+  if (!x || !y || !z) {
+    // The body's frame is its transform's pose: physics wrote it back after the last step and
+    // a user write since then is where the body will be teleported (and is cheaper to read).
+    const Quat bodyRot = body->transform().rotation();
+    Force = tracking::fromFrame(bodyRot, tracking::maskAxes(tracking::toFrame(bodyRot, Force), x, y, z));
+  }
+
+  if (TrackPosition) {
+    const Vec3 f = Force * multiply;
+    if (!f.isFinite()) {
+      // Bad input (a non-finite target or gain) must not reach the body; re-prime once it clears.
+      positionPD.ResetController();
+    } else if (f != Vec3{}) {
+      if (attach) body->addForceAtPosition(f, attach->position());
+      else body->addForce(f);
+    }
+    if (maxError > 0.0f && PositionError.magnitude() > maxError) {
+      const Vec3 goal = target->position();
+      if (goal.isFinite()) {
+        // Placed, not pulled: the transform write teleports the body, keeping rotation and
+        // velocities; both controllers re-prime on the new error.
+        body->transform().setPosition(goal);
+        ResetTracker();
+      }
+    }
+  }
+
+  applyRotation(*body, h);
+}
+
+void PositionTracker::applyRotation(Rigidbody& body, float h) {
+  Transform& self = transform();
+  Transform* attach = Attach.get();
+  Transform* target = TransTarget.get();
+  if (attach) targetQuaternion = Local ? attach->localRotation() : attach->rotation();
+  else if (!manualSetQuaternion) targetQuaternion = Local ? self.localRotation() : self.rotation();
+
+  Vec3 error;
+  if (!tracking::rotationErrorDegrees(Local ? target->localRotation() : target->rotation(),
+                                      targetQuaternion, error)) {
+    // No usable compared orientation (a zero targetQuaternion): no rotation error, no torque.
+    // The controller is armed so the first usable step primes it instead of kicking.
+    Torque = {};
+    rotationPD.ResetController();
+    return;
+  }
+  if (Local) {
+    if (Transform* parent = self.parent()) error = parent->transformDirection(error);
+  }
+
+  const float pk = massRelative ? RotationProportional * body.mass() : RotationProportional;
+  Torque = rotationPD.CalculatePD(error, pk, RotationDerivative, h);
+  if (!TrackRotation) return;
+
+  if (Transform* axisT = ignoreTransformAxis.get()) {
+    const Quat r = axisT->rotation();
+    Torque = tracking::fromFrame(r, {0, 0, tracking::toFrame(r, Torque).z * 0.5f});
+  }
+  const Quat bodyRot = body.transform().rotation();  // the body's frame (see UpdateTracker)
+  if (attach) {
+    const Quat a = attach->rotation();
+    const Vec3 world = tracking::fromFrame(a, tracking::maskAxes(tracking::toFrame(a, Torque), rotX, rotY, rotZ));
+    Torque = tracking::toFrame(bodyRot, world);
+  } else {
+    Torque = tracking::maskAxes(tracking::toFrame(bodyRot, Torque), rotX, rotY, rotZ);
+  }
+
+  const Vec3 t = Torque * multiply;
+  if (!t.isFinite()) {
+    rotationPD.ResetController();
+    return;
+  }
+  // A body-relative torque, turned into world space here with the pose already at hand (the
+  // body's own relative call reads its pose back from the simulation, which costs more).
+  if (t != Vec3{}) body.addTorque(tracking::fromFrame(bodyRot, t));
+}
+
+void PositionTracker::visit(engine::FieldVisitor& v) {
+  v.field("Active", Active);
+  v.field("lastActive", lastActive);
+  v.field("rigid", rigid);
+  v.field("Tensor", Tensor);
+  v.field("massRelative", massRelative);
+  v.field("Local", Local);
+  v.field("TrackRotation", TrackRotation);
+  v.field("TrackPosition", TrackPosition);
+  v.field("ignoreTransformAxis", ignoreTransformAxis);
+  v.field("x", x);
+  v.field("y", y);
+  v.field("z", z);
+  v.field("rotX", rotX);
+  v.field("rotY", rotY);
+  v.field("rotZ", rotZ);
+  v.field("manualSetQuaternion", manualSetQuaternion);
+  v.field("PositionProportional", PositionProportional);
+  v.field("PositionDerivative", PositionDerivative);
+  v.field("RotationProportional", RotationProportional);
+  v.field("RotationDerivative", RotationDerivative);
+  v.field("multiply", multiply);
+  v.field("maxError", maxError);
+  v.field("targetQuaternion", targetQuaternion);
+  v.field("PositionError", PositionError);
+  v.field("positionPD", positionPD);
+  v.field("rotationPD", rotationPD);
+  v.field("TransTarget", TransTarget);
+  v.field("Attach", Attach);
+  v.field("Force", Force);
+  v.field("Torque", Torque);
+  v.method("ResetTracker", this, &PositionTracker::ResetTracker);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Small frame and rotation helpers shared by the trackers. Directions only (no scale or
+// translation); the quaternions are the unit rotations of transforms and bodies.
+#include "engine/math/Quat.h"
+#include "engine/math/Vec3.h"
+
+namespace tracking {
+
+// v expressed in the frame whose world rotation is q (inverse direction transform).
+inline engine::Vec3 toFrame(const engine::Quat& q, const engine::Vec3& v) { return q.conjugate() * v; }
+// v given in the frame whose world rotation is q, turned into world space.
+inline engine::Vec3 fromFrame(const engine::Quat& q, const engine::Vec3& v) { return q * v; }
+
+// Zeroes the components whose keep flag is false.
+inline engine::Vec3 maskAxes(engine::Vec3 v, bool keepX, bool keepY, bool keepZ) {
+  if (!keepX) v.x = 0;
+  if (!keepY) v.y = 0;
+  if (!keepZ) v.z = 0;
+  return v;
+}
+
+// True when q can stand for an orientation: finite and not (near) zero. The trackers start
+// with a zero compared orientation, whose inverse is undefined.
+bool isUsableRotation(const engine::Quat& q);
+
+// Rotation error that carries `from` onto `to` (to * inverse(from)) as axis * angle, angle in
+// degrees wrapped into [-180, 180] so the shorter way is taken (270 about a becomes -90 about a).
+// Returns false, with error zero, when either rotation is unusable (see isUsableRotation). The
+// angle comes from atan2 of the vector and scalar parts, which needs no clamp, stays exact near
+// identity and is never NaN for usable inputs.
+bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& from, engine::Vec3& error);
+
+}  // namespace tracking
