@@ -1,6 +1,7 @@
 #include "engine/navigation/NavigationSystem.h"
 
 #include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/StaticColliderGeometry.h"
 #include "engine/runtime/World.h"
 
 #include <algorithm>
@@ -10,7 +11,9 @@ namespace engine {
 
 NavigationSystem& NavigationSystem::of(World& w) {
   if (NavigationSystem* s = w.system<NavigationSystem>()) return *s;
-  return w.addSystem<NavigationSystem>(w);
+  NavigationSystem& s = w.addSystem<NavigationSystem>(w);
+  s.setGeometrySource(collectStaticColliderGeometry);
+  return s;
 }
 
 NavMesh* NavigationSystem::navMesh() {

@@ -3,9 +3,8 @@
 // frame at the animate point (after the per-frame callbacks, so destinations set there take
 // effect in the same frame).
 //
-// The mesh is baked on first need from the geometry source (by default the one the physics
-// integration installs: static colliders, i.e. colliders without a rigid body or with a
-// kinematic one) and cached under the current scene key; setScene(key) switches (baking a new
+// The mesh is baked on first need from the geometry source (by default the scene's static
+// colliders: colliders without a rigid body or with a kinematic one) and cached under the current scene key; setScene(key) switches (baking a new
 // key once, reusing it afterwards); invalidate() drops the current key's mesh.
 #include "engine/navigation/NavMesh.h"
 #include "engine/runtime/WorldSystem.h"
@@ -27,7 +26,7 @@ class NavigationSystem final : public WorldSystem {
   using GeometrySource = std::function<void(Scene&, NavGeometry&)>;
 
   explicit NavigationSystem(World& world) : world_(world) {}
-  // The world's navigation system, added when missing.
+  // The world's navigation system, added (with the static-collider source) when missing.
   static NavigationSystem& of(World& w);
 
   void setGeometrySource(GeometrySource s) { source_ = std::move(s); }

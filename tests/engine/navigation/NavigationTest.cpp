@@ -3,6 +3,9 @@
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/math/MathUtil.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/runtime/World.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +205,32 @@ TEST(NavigationSystem, CachesTheMeshPerSceneKey) {
   EXPECT_EQ(room.world.log().errorCount(), 1u);
   EXPECT_EQ(room.nav.navMesh(), nullptr);
   EXPECT_EQ(room.world.log().errorCount(), 1u);  // logged once per key
+}
+
+TEST(NavigationSystem, BakesTheSceneStaticCollidersByDefault) {
+  World world;
+  world.addSystem<PhysicsWorld>(world);
+  auto box = [&](const char* name, Vec3 pos, Vec3 size) -> GameObject& {
+    GameObject& g = world.scene().createObject(name);
+    g.transform().setPosition(pos);
+    g.addComponent<BoxCollider>().setSize(size);
+    return g;
+  };
+  box("Floor", {0, -0.1f, 0}, {20, 0.2f, 20});
+  box("Wall", {-4, 1, 0}, {12, 2, 0.4f});
+  // A dynamic crate blocking the gap must not be baked (it will be pushed around); a kinematic
+  // door frame is baked like a wall.
+  box("Crate", {4, 0.5f, 0}, {1, 1, 1}).addComponent<Rigidbody>();
+  GameObject& post = box("Post", {6, 1, 0}, {0.4f, 2, 0.4f});
+  post.addComponent<Rigidbody>().setIsKinematic(true);
+  box("Sensor", {0, 1, 5}, {20, 2, 1}).getComponent<BoxCollider>()->setIsTrigger(true);
+
+  NavMesh* mesh = NavigationSystem::of(world).navMesh();
+  ASSERT_TRUE(mesh) << (world.log().entries().empty() ? "" : world.log().entries().back().text);
+  Vec3 p;
+  EXPECT_TRUE(mesh->samplePosition({4, 0, 0}, 0.1f, p));   // under the crate: still floor
+  EXPECT_FALSE(mesh->samplePosition({6, 0, 0}, 0.1f, p));  // the post is carved out
+  EXPECT_TRUE(mesh->samplePosition({0, 0, 5}, 0.1f, p));   // triggers are ignored
+  std::vector<Vec3> corners;
+  EXPECT_EQ(mesh->findPath({-5, 0, -4}, {-5, 0, 4}, corners), NavPathStatus::Complete);
 }
