@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <cmath>
 #include <limits>
@@ -411,4 +413,18 @@ TEST(NrbfReader, SingleByteCorruptionsNeverBreakTheReader) {
       EXPECT_TRUE(sameValues(c, again));
     }
   EXPECT_GT(accepted, 0u) << "value bytes may change freely";
+}
+
+// The fuzzer's seeds are valid saves in the forms above; keep them so.
+TEST(NrbfReader, ShippedFuzzSeedsAreValidSaves) {
+  size_t seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("fuzz/corpus/nrbf")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    SaveDataContainer c;
+    std::string error;
+    EXPECT_TRUE(NrbfReader::read(bytes, c, error)) << entry.path() << ": " << error;
+    ++seen;
+  }
+  EXPECT_GE(seen, 8u);
 }
