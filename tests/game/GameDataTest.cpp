@@ -453,3 +453,23 @@ TEST_F(GameDataTest, AntiAliasingFollowsTheDevice) {
     EXPECT_EQ(app.antiAliasing(), c.expected) << c.device;
   }
 }
+
+TEST_F(GameDataTest, NoUsableDataFolderStillPublishesTheDesignerRecords) {
+  gametest::writeText(dir_ / "blocker", "a file where the folder should be");
+  World w;
+  w.addSystem<Application>(dataDir(dir_ / "blocker" / "data"));
+  GameObject& g = w.scene().createObject("GameData");
+  g.setTag("GameData");
+  GameData& gd = g.addComponent<GameData>();
+  gd.dataContainer.playerInformation->playerHeight = 1.66f;
+  int loaded = 0;
+  gd.DataLoaded.add([&] { ++loaded; });
+  w.frame(1.0f / 90.0f);
+  EXPECT_EQ(loaded, 1);
+  ASSERT_NE(gd.playerInfo, nullptr);
+  EXPECT_FLOAT_EQ(gd.playerInfo->playerHeight, 1.66f) << "the container in use stays when nothing can be read";
+  EXPECT_EQ(gd.playerInfo.get(), gd.dataContainer.playerInformation.get());
+  bool saveFailed = false;
+  for (const auto& e : w.log().entries()) saveFailed |= e.text.rfind("Save failed: cannot create data folder", 0) == 0;
+  EXPECT_TRUE(saveFailed);
+}
