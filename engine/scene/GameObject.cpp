@@ -35,10 +35,17 @@ void GameObject::refreshActiveInHierarchy() {
   const bool now = activeSelf_ && (p == nullptr || p->gameObject().activeInHierarchy());
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  // The hooks called below may destroy this object, or any child, at once.
+  const Ref<GameObject> alive(this);
   scene_->onActiveChanged(*this, now);
-  // By index: a child's onEnable/onDisable may add children here and reallocate the list.
-  const std::vector<Transform*>& kids = transform_->children();
-  for (size_t i = 0; i < kids.size(); ++i) kids[i]->gameObject().refreshActiveInHierarchy();
+  if (!alive || transform_->children().empty()) return;
+  // A snapshot of handles: a child's hooks may add, remove or destroy children of this object.
+  // Children added meanwhile were created under the new state and need no refresh.
+  std::vector<Ref<GameObject>> kids;
+  kids.reserve(transform_->children().size());
+  for (Transform* c : transform_->children()) kids.emplace_back(&c->gameObject());
+  for (const Ref<GameObject>& k : kids)
+    if (GameObject* c = k.get()) c->refreshActiveInHierarchy();
 }
 
 }  // namespace engine

@@ -51,8 +51,9 @@ void Scene::attachComponent(GameObject& g, std::unique_ptr<Component> c) {
     return;
   }
   if (g.activeInHierarchy()) {
+    const Ref<Component> alive(&ref);  // onCreate may destroy its own object at once
     createComponent(ref);
-    if (ref.enabled_ && !ref.destroyed_ && !ref.enableCalled_ && g.activeInHierarchy()) enableComponent(ref);
+    if (alive && ref.enabled_ && !ref.destroyed_ && !ref.enableCalled_ && g.activeInHierarchy()) enableComponent(ref);
   }
 }
 
@@ -80,28 +81,35 @@ void Scene::disableComponent(Component& c) {
 
 void Scene::onActiveChanged(GameObject& g, bool nowActive) {
   if (building()) return;
-  // Index loops: hooks may add components to this object.
+  // Index loops: hooks may add components to this object. A hook may also destroy the object
+  // at once, so its liveness is checked after each one.
+  const Ref<GameObject> alive(&g);
   for (size_t i = 0; i < g.components_.size(); ++i) {
     Component& c = *g.components_[i];
     if (c.destroyed_) continue;
+    const Ref<Component> aliveC(&c);
     if (nowActive) {
       createComponent(c);
-      if (c.enabled_ && !c.enableCalled_ && !c.destroyed_ && g.activeInHierarchy()) enableComponent(c);
+      if (!alive) return;
+      if (aliveC && c.enabled_ && !c.enableCalled_ && !c.destroyed_ && g.activeInHierarchy()) enableComponent(c);
     } else if (c.enableCalled_) {
       disableComponent(c);
     }
+    if (!alive) return;
   }
 }
 
 void Scene::endBuild() {
   if (--buildDepth_ > 0) return;
-  std::vector<Component*> built;
-  built.swap(builtComponents_);
-  // Freed components were removed from builtComponents_ by destroyImmediate.
-  for (Component* c : built) {
-    if (c->destroyed_ || !c->gameObject_->activeInHierarchy()) continue;
+  // Refs, not pointers: an onCreate may destroy other built components (or its own object) at
+  // once, and this list is no longer the one destroyImmediate cleans.
+  std::vector<Ref<Component>> built(builtComponents_.begin(), builtComponents_.end());
+  builtComponents_.clear();
+  for (const Ref<Component>& r : built) {
+    Component* c = r.get();
+    if (!c || c->destroyed_ || !c->gameObject_->activeInHierarchy()) continue;
     createComponent(*c);
-    if (c->enabled_ && !c->enableCalled_ && !c->destroyed_ && c->gameObject_->activeInHierarchy())
+    if (r && c->enabled_ && !c->enableCalled_ && !c->destroyed_ && c->gameObject_->activeInHierarchy())
       enableComponent(*c);
   }
 }

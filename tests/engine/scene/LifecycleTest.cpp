@@ -359,3 +359,63 @@ TEST_F(Lifecycle, ActivationThatCreatesSiblingsIsSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// Immediate destruction from inside the object's own lifecycle callbacks (a "one instance only"
+// component removing a duplicate, say) must leave the scene consistent and touch nothing freed.
+TEST_F(Lifecycle, OnCreateDestroyingItsOwnObjectWhileABuildScopeEnds) {
+  Ref<GameObject> dup;
+  {
+    Scene::BuildScope scope(scene);
+    GameObject& g = scene.createObject("Duplicate");
+    dup = Ref<GameObject>(g);
+    g.addComponent<Probe>("single").atCreate = [&](Probe& self) { scene.destroyImmediate(&self.gameObject()); };
+    g.addComponent<Probe>("other");
+    scene.createObject("Next").addComponent<Probe>("next");
+  }
+  EXPECT_FALSE(dup);
+  EXPECT_EQ(trace(), (Trace{"single:create", "single:destroy", "next:create", "next:enable"}));
+  update();
+  EXPECT_EQ(scene.objectCount(), 1u);
+}
+
+// Removes its own object from its onCreate, which runs inside addComponent.
+class Duplicate : public Component {
+  ZOV_COMPONENT(Duplicate)
+ public:
+  void onCreate() override {
+    trace().push_back("dup:create");
+    scene().destroyImmediate(&gameObject());
+  }
+  void onEnable() override { trace().push_back("dup:enable"); }
+  void onDestroy() override { trace().push_back("dup:destroy"); }
+};
+
+TEST_F(Lifecycle, OnCreateDestroyingItsOwnObjectInsideAddComponent) {
+  GameObject& g = scene.createObject("G");
+  Ref<GameObject> ref(g);
+  g.addComponent<Duplicate>();  // the returned reference dangles; it is not used
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(trace(), (Trace{"dup:create", "dup:destroy"}));
+  update();
+  EXPECT_EQ(scene.objectCount(), 0u);
+}
+
+TEST_F(Lifecycle, OnEnableDestroyingItsOwnObjectDuringActivation) {
+  GameObject& parent = scene.createObject("P");
+  parent.setActive(false);
+  GameObject& a = scene.createObject("A", &parent.transform());
+  a.addComponent<Probe>("a1").atEnable = [&](Probe& self) { scene.destroyImmediate(&self.gameObject()); };
+  a.addComponent<Probe>("a2");
+  GameObject& b = scene.createObject("B", &parent.transform());
+  b.addComponent<Probe>("b");
+  Ref<GameObject> aref(a);
+  parent.setActive(true);
+  EXPECT_FALSE(aref);
+  EXPECT_EQ(trace(), (Trace{"a1:create", "a1:enable", "a1:disable", "a1:destroy", "b:create", "b:enable"}));
+  EXPECT_EQ(parent.transform().childCount(), 1);
+  update();
+}
+
+}  // namespace
