@@ -19,7 +19,8 @@ void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
   Scene& s = scene();
-  if (s.building() || !created_ || destroyed_ || !gameObject_->activeInHierarchy()) return;
+  // Not created yet (inactive, or added inside a build scope): the flag is read when it starts.
+  if (!created_ || destroyed_ || !gameObject_->activeInHierarchy()) return;
   if (e && !enableCalled_)
     s.enableComponent(*this);
   else if (!e && enableCalled_)

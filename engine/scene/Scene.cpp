@@ -80,13 +80,14 @@ void Scene::disableComponent(Component& c) {
 }
 
 void Scene::onActiveChanged(GameObject& g, bool nowActive) {
-  if (building()) return;
   // Index loops: hooks may add components to this object. A hook may also destroy the object
   // at once, so its liveness is checked after each one.
   const Ref<GameObject> alive(&g);
   for (size_t i = 0; i < g.components_.size(); ++i) {
     Component& c = *g.components_[i];
     if (c.destroyed_) continue;
+    // Components added inside a build scope start when it ends; live ones pair up as usual.
+    if (building() && !c.created_) continue;
     const Ref<Component> aliveC(&c);
     if (nowActive) {
       createComponent(c);
@@ -331,8 +332,7 @@ void Scene::destroyAllExceptKept() {
   for (GameObject* r : roots_)
     if (!r->keepOnLoad_) doomed.push_back(r);
   for (GameObject* r : doomed) destroyImmediate(r);
-  pendingDestroyObjects_.clear();
-  pendingDestroyComponents_.clear();
+  // Pending requests stay: those of kept objects still stand, the others resolve to null.
   compactObjects();
 }
 

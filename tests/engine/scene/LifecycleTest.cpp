@@ -419,3 +419,58 @@ TEST_F(Lifecycle, OnEnableDestroyingItsOwnObjectDuringActivation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lifecycle, SceneUnloadKeepsKeptRootsAndTheirDestroyRequests) {
+  GameObject& kept = scene.createObject("Kept");
+  kept.setKeepOnSceneLoad(true);
+  GameObject& child = scene.createObject("Child", &kept.transform());
+  GameObject& level = scene.createObject("Level");
+  GameObject& doomedKept = scene.createObject("KeptButDestroyed");
+  doomedKept.setKeepOnSceneLoad(true);
+  kept.addComponent<Probe>("k");
+  level.addComponent<Probe>("l");
+  Ref<GameObject> keptRef(kept), childRef(child), levelRef(level), doomedRef(doomedKept);
+  scene.destroy(&level);       // pending, then unloaded anyway
+  scene.destroy(&doomedKept);  // a kept object asked to go: the request stands
+  trace().clear();
+  scene.destroyAllExceptKept();
+  EXPECT_EQ(trace(), (Trace{"l:disable", "l:destroy"}));
+  EXPECT_TRUE(keptRef);
+  EXPECT_TRUE(childRef) << "a child follows its root";
+  EXPECT_FALSE(levelRef);
+  EXPECT_TRUE(doomedRef);
+  scene.flushDestroyed();
+  EXPECT_FALSE(doomedRef);
+  EXPECT_TRUE(keptRef);
+  EXPECT_EQ(scene.objectCount(), 2u);
+}
+
+TEST_F(Lifecycle, LiveComponentsChangedDuringABuildScopeStillPairEnableAndDisable) {
+  GameObject& live = scene.createObject("Live");
+  Probe& p = live.addComponent<Probe>("p");
+  Probe& q = live.addComponent<Probe>("q");
+  update();
+  trace().clear();
+  {
+    Scene::BuildScope scope(scene);
+    GameObject& fresh = scene.createObject("Fresh");
+    fresh.addComponent<Probe>("f");
+    live.setActive(false);  // e.g. a loader parking an object while it builds
+    fresh.setActive(false);
+    fresh.setActive(true);
+    EXPECT_EQ(trace(), (Trace{"p:disable", "q:disable"})) << "built components wait for the scope's end";
+    update();
+    EXPECT_EQ(trace(), (Trace{"p:disable", "q:disable"})) << "no callbacks after disable";
+    live.setActive(true);
+    q.setEnabled(false);
+  }
+  EXPECT_EQ(trace(), (Trace{"p:disable", "q:disable", "p:enable", "q:enable", "q:disable", "f:create", "f:enable"}));
+  trace().clear();
+  p.setEnabled(true);
+  update();
+  EXPECT_EQ(trace(), (Trace{"f:first value=0", "p:update", "f:update", "p:after", "f:after"}));
+}
+
+}  // namespace
