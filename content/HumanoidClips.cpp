@@ -138,8 +138,8 @@ const Gait kGaits[] = {
 };
 
 void guard(PoseBuilder& p) {
-  arm(p, 0, 60.0f, 35.0f, 120.0f, -30.0f);
-  arm(p, 1, 60.0f, 35.0f, 120.0f, 30.0f);
+  arm(p, 0, 60.0f, 35.0f, 120.0f);
+  arm(p, 1, 60.0f, 35.0f, 120.0f);
   hand(p, 0, 80, 50);
   hand(p, 1, 80, 50);
   torso(p, 8.0f, -8.0f);
@@ -148,7 +148,7 @@ void guard(PoseBuilder& p) {
 // Blends one arm from the guard to a straight punch forward by t in [0, 1].
 void punch(PoseBuilder& p, int side, float t) {
   const float s = std::sin(kPi * clamp01(t));  // out and back
-  arm(p, side, lerp(60.0f, 88.0f, s), lerp(35.0f, 85.0f, s), lerp(120.0f, 5.0f, s), sgn(side) * lerp(30.0f, 80.0f, s));
+  arm(p, side, lerp(60.0f, 88.0f, s), lerp(35.0f, 85.0f, s), lerp(120.0f, 5.0f, s), sgn(side) * 80.0f * s);
   torso(p, 8.0f, lerp(-8.0f, side == 1 ? -25.0f : 20.0f, s));
 }
 
@@ -235,7 +235,7 @@ std::vector<ClipHandle> makeHumanoidClips() {
   }));
   out.push_back(bake("AimRifle", 2.0f, true, [](PoseBuilder& p, float u) {
     const float b = 0.8f * std::sin(kTau * u);
-    arm(p, 1, 75.0f, 60.0f + b, 95.0f, 20.0f);
+    arm(p, 1, 70.0f, 40.0f + b, 100.0f);
     arm(p, 0, 85.0f, 80.0f + b, 35.0f, -60.0f);
     hand(p, 1, 60, 40);
     hand(p, 0, 45, 20);
