@@ -1,0 +1,31 @@
+#pragma once
+// Builds a World the way the game runs it: content folder, every component type registered,
+// scene list, XR device, physics and the other host systems. Shared by `zov` and the scenario
+// tests so that tests drive exactly what players run.
+#include "engine/runtime/World.h"
+#include "engine/xr/ScriptedXRDevice.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace zovapp {
+
+struct GameSetupOptions {
+  std::filesystem::path contentDir;  // empty: findContentDir()
+  std::filesystem::path dataDir;     // per-user data folder override; empty: the platform default
+  uint64_t seed = 1;
+  float physicsStep = 1.0f / 90.0f;  // seconds
+  std::unique_ptr<engine::XRDevice> device;  // null: a scripted device with an empty timeline
+};
+
+// ZOV_CONTENT_DIR if set, else the nearest "content" folder with a scenes.json above the
+// executable, else ./content.
+std::filesystem::path findContentDir();
+
+// Adds the systems and registrations to w. Returns false (and logs) if the scene list cannot
+// be read.
+bool setUpGameWorld(engine::World& w, GameSetupOptions options);
+
+}  // namespace zovapp

@@ -1,0 +1,117 @@
+#include "app/RunCommand.h"
+
+#include "app/GameSetup.h"
+#include "app/Report.h"
+#include "engine/assets/Assets.h"
+#include "engine/assets/SceneManager.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <ostream>
+
+namespace zovapp {
+
+namespace {
+
+bool parseLong(const std::string& s, long& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+bool parseU64(const std::string& s, uint64_t& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+}  // namespace
+
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string scene, script, report, dataDir, contentDir;
+  long steps = -1, fps = 90;
+  uint64_t seed = 1;
+  bool quiet = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) return false;
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--scene" && value(scene)) continue;
+    if (a == "--script" && value(script)) continue;
+    if (a == "--report" && value(report)) continue;
+    if (a == "--data-dir" && value(dataDir)) continue;
+    if (a == "--content" && value(contentDir)) continue;
+    if (a == "--steps" && value(v) && parseLong(v, steps) && steps >= 0) continue;
+    if (a == "--fps" && value(v) && parseLong(v, fps) && fps > 0 && fps <= 1000) continue;
+    if (a == "--seed" && value(v) && parseU64(v, seed)) continue;
+    if (a == "--quiet") {
+      quiet = true;
+      continue;
+    }
+    err << "zov run: bad or incomplete option \"" << a << "\" (see zov --help)\n";
+    return 2;
+  }
+  if (scene.empty()) {
+    err << "zov run: --scene <index|file> is required\n";
+    return 2;
+  }
+
+  engine::Timeline timeline;
+  if (!script.empty()) {
+    std::string error;
+    if (!timeline.loadFile(script, error)) {
+      err << "zov run: " << error << "\n";
+      return 2;
+    }
+  }
+  const double scriptEnd = timeline.duration();
+  auto device = std::make_unique<engine::ScriptedXRDevice>(std::move(timeline));
+
+  engine::World world;
+  world.log().setSink([&](const engine::LogEntry& e) {
+    if (quiet) return;
+    if (e.level == engine::LogLevel::Error)
+      err << "error: " << e.text << "\n";
+    else
+      out << e.text << "\n";
+  });
+  GameSetupOptions options;
+  options.contentDir = contentDir;
+  options.dataDir = dataDir;
+  options.seed = seed;
+  options.device = std::move(device);
+  setUpGameWorld(world, std::move(options));
+
+  engine::SceneManager* sm = engine::SceneManager::get(world);
+  long index = -1;
+  bool loaded = false;
+  if (parseLong(scene, index))
+    loaded = sm->loadSceneNow(static_cast<int>(index));
+  else
+    loaded = sm->loadSceneFileNow(scene);
+  if (!loaded) {
+    err << "zov run: cannot load scene \"" << scene << "\"\n";
+    return 2;
+  }
+
+  if (steps < 0) steps = script.empty() ? fps : static_cast<long>(std::ceil((scriptEnd + 0.5) * static_cast<double>(fps)));
+  const float frameTime = 1.0f / static_cast<float>(fps);
+  for (long i = 0; i < steps; ++i) world.frame(frameTime);
+
+  if (!report.empty()) {
+    std::ofstream f(report, std::ios::binary | std::ios::trunc);
+    f << buildReport(world, steps);
+    if (!f) {
+      err << "zov run: cannot write report \"" << report << "\"\n";
+      return 2;
+    }
+  }
+  return 0;
+}
+
+}  // namespace zovapp
