@@ -23,7 +23,9 @@ class PDController {
   // at the moment of the call (it may change at run time; nothing about it is stored).
   // Returns p + d, or zero when armed (the call then disarms). A non-positive or non-finite h
   // contributes no derivative instead of dividing by it.
-  engine::Vec3 CalculatePD(const engine::Vec3& e, float pk, float dk, float h);
+  // Defined inline below: every tracker calls it twice per step and the call's latency
+  // (a square root and a division) overlaps with the caller's other work only when inlined.
+  inline engine::Vec3 CalculatePD(const engine::Vec3& e, float pk, float dk, float h);
   // Same, reading h from the host's current physics step length.
   engine::Vec3 CalculatePD(const engine::Vec3& e, float pk, float dk, const engine::Time& time);
 
@@ -42,3 +44,20 @@ class PDController {
 // Below this magnitude of pk*e the quadratic boost is dropped (no direction to boost along).
 inline constexpr float kPDShapeThreshold = 0.00001f;
 inline constexpr float kPDQuadraticGain = 0.0007f;
+
+engine::Vec3 PDController::CalculatePD(const engine::Vec3& e, float pk, float dk, float h) {
+  const engine::Vec3 P = e * pk;
+  const float m = P.magnitude();
+  // 0.5 P + 0.0007 m^2 (P / m), written as one scale of P; at or below the threshold there is
+  // no direction to boost along and only the linear half remains.
+  p = m > kPDShapeThreshold ? P * (0.5f + kPDQuadraticGain * m) : P * 0.5f;
+  // dk (e - lastE) / h; a step length that cannot be divided by adds no derivative.
+  d = (h > 0.0f && h <= 3.4e38f) ? (e - lastE) * (dk / h) : engine::Vec3{};
+  pd = p + d;
+  lastE = e;
+  if (resetFlag) {
+    resetFlag = false;
+    return {};
+  }
+  return pd;
+}

@@ -42,17 +42,20 @@ void PositionTracker::onFirstUpdate() {
   if (!rigid) rigid = gameObject().getComponent<Rigidbody>();
 }
 
-void PositionTracker::onPhysicsStep() {
-  if (!rigid) rigid = gameObject().getComponent<Rigidbody>();
-  UpdateTracker();
-}
+void PositionTracker::onPhysicsStep() { UpdateTracker(); }
 
 void PositionTracker::UpdateTracker() {
+  // The body is looked up again on this object for as long as none is set.
+  Rigidbody* body = rigid.get();
+  if (!body) {
+    body = gameObject().getComponent<Rigidbody>();
+    rigid = body;
+  }
+
   if (lastActive != Active) ResetTracker();
   lastActive = Active;
 
   Transform* target = TransTarget.get();
-  Rigidbody* body = rigid.get();
   if (!target || !Active || !body) return;
 
   if (Tensor > 0.0f && std::isfinite(Tensor)) {
@@ -68,7 +71,7 @@ void PositionTracker::UpdateTracker() {
   const float h = world().time().fixedDeltaTime();
   Transform& self = transform();
   Transform* parent = self.parent();
-  Transform* attach = Attach.get();
+  Transform* attach = tracking::resolve(Attach);
   const Transform& tracked = attach ? *attach : self;
   PositionError = Local ? target->localPosition() - tracked.localPosition()
                         : target->position() - tracked.position();
@@ -103,18 +106,16 @@ void PositionTracker::UpdateTracker() {
     }
   }
 
-  applyRotation(*body, h);
+  applyRotation(*body, *target, attach, h);
 }
 
-void PositionTracker::applyRotation(Rigidbody& body, float h) {
+void PositionTracker::applyRotation(Rigidbody& body, const Transform& target, Transform* attach, float h) {
   Transform& self = transform();
-  Transform* attach = Attach.get();
-  Transform* target = TransTarget.get();
   if (attach) targetQuaternion = Local ? attach->localRotation() : attach->rotation();
   else if (!manualSetQuaternion) targetQuaternion = Local ? self.localRotation() : self.rotation();
 
   Vec3 error;
-  if (!tracking::rotationErrorDegrees(Local ? target->localRotation() : target->rotation(),
+  if (!tracking::rotationErrorDegrees(Local ? target.localRotation() : target.rotation(),
                                       targetQuaternion, error)) {
     // No usable compared orientation (a zero targetQuaternion): no rotation error, no torque.
     // The controller is armed so the first usable step primes it instead of kicking.
@@ -130,7 +131,7 @@ void PositionTracker::applyRotation(Rigidbody& body, float h) {
   Torque = rotationPD.CalculatePD(error, pk, RotationDerivative, h);
   if (!TrackRotation) return;
 
-  if (Transform* axisT = ignoreTransformAxis.get()) {
+  if (const Transform* axisT = tracking::resolve(ignoreTransformAxis)) {
     const Quat r = axisT->rotation();
     Torque = tracking::fromFrame(r, {0, 0, tracking::toFrame(r, Torque).z * 0.5f});
   }

@@ -79,5 +79,6 @@ class PositionTracker final : public engine::Component {
   engine::Vec3 Torque;
 
  private:
-  void applyRotation(engine::Rigidbody& body, float h);
+  void applyRotation(engine::Rigidbody& body, const engine::Transform& target, engine::Transform* attach,
+                     float h);
 };

@@ -3,8 +3,16 @@
 // translation); the quaternions are the unit rotations of transforms and bodies.
 #include "engine/math/Quat.h"
 #include "engine/math/Vec3.h"
+#include "engine/scene/Ref.h"
 
 namespace tracking {
+
+// Ref::get() for optional references that are usually empty: an unset handle skips the
+// slot-table lookup (a call per resolve, paid per tracker per step).
+template <class T>
+T* resolve(const engine::Ref<T>& r) {
+  return r.rawSlot() != 0 ? r.get() : nullptr;
+}
 
 // v expressed in the frame whose world rotation is q (inverse direction transform).
 inline engine::Vec3 toFrame(const engine::Quat& q, const engine::Vec3& v) { return q.conjugate() * v; }

@@ -42,17 +42,20 @@ void TransformTracker::onFirstUpdate() {
   if (!rigid) rigid = gameObject().getComponent<Rigidbody>();
 }
 
-void TransformTracker::onPhysicsStep() {
-  if (!rigid) rigid = gameObject().getComponent<Rigidbody>();
-  step();
-}
+void TransformTracker::onPhysicsStep() { step(); }
 
 void TransformTracker::step() {
+  // The body is looked up again on this object for as long as none is set.
+  Rigidbody* body = rigid.get();
+  if (!body) {
+    body = gameObject().getComponent<Rigidbody>();
+    rigid = body;
+  }
+
   if (lastActive != active) ResetTracker();
   lastActive = active;
 
   Transform* goal = target.get();
-  Rigidbody* body = rigid.get();
   if (!goal || !active || !body) return;
 
   if (tensor > 0.0f && std::isfinite(tensor)) {
@@ -62,7 +65,7 @@ void TransformTracker::step() {
 
   const float h = world().time().fixedDeltaTime();  // read now: it may change at run time
   Transform& self = transform();
-  Transform* at = attach.get();
+  Transform* at = tracking::resolve(attach);
   const Transform& tracked = at ? *at : self;
   positionError = local ? goal->localPosition() - tracked.localPosition()
                         : goal->position() - tracked.position();
@@ -96,7 +99,7 @@ void TransformTracker::step() {
   torque = rotationPD.CalculatePD(error, rotationProportional, rotationDerivative, h);
   if (!trackRotation) return;
 
-  if (Transform* axisT = ignoreTransformAxis.get()) {
+  if (const Transform* axisT = tracking::resolve(ignoreTransformAxis)) {
     const Quat r = axisT->rotation();
     torque = tracking::fromFrame(r, {0, 0, tracking::toFrame(r, torque).z * 0.5f});
   }
