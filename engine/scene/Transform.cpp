@@ -135,6 +135,8 @@ Mat4 Transform::localToWorldMatrix() const {
 bool Transform::setParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return true;
   if (newParent && newParent->isChildOf(*this)) return false;
+  // A tree being destroyed is freed as collected: nothing may move into or out of it.
+  if (gameObject().tornDown_ || (newParent && newParent->gameObject().tornDown_)) return false;
   const Vec3 wp = position();
   const Quat wr = rotation();
   const Vec3 ws = lossyScale();

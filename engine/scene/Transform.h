@@ -66,7 +66,8 @@ class Transform final : public Component {
   // --- hierarchy ---
   Transform* parent() const { return parent_; }
   // Re-parents; with worldPositionStays the world pose is kept, otherwise the local pose.
-  // Refuses (returns false) a parent inside this transform's own subtree.
+  // Refuses (returns false) a parent inside this transform's own subtree, and any move into or
+  // out of a tree that is being destroyed (from its onDisable / onDestroy).
   bool setParent(Transform* newParent, bool worldPositionStays = true);
   Transform& root();
   int childCount() const { return static_cast<int>(children_.size()); }

@@ -474,3 +474,28 @@ TEST_F(Lifecycle, LiveComponentsChangedDuringABuildScopeStillPairEnableAndDisabl
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lifecycle, ReparentingDuringTeardownIsRefused) {
+  GameObject& shelf = scene.createObject("Shelf");
+  GameObject& root = scene.createObject("Root");
+  GameObject& child = scene.createObject("Child", &root.transform());
+  bool movedOut = true, movedIn = true;
+  root.addComponent<Probe>("r").atDestroy = [&](Probe&) {
+    // Detaching a child of a dying tree would leave the new parent pointing at freed memory.
+    movedOut = child.transform().setParent(&shelf.transform());
+  };
+  child.addComponent<Probe>("c").atDisable = [&](Probe&) {
+    movedIn = shelf.transform().setParent(&child.transform());
+  };
+  scene.destroyImmediate(&root);
+  EXPECT_FALSE(movedOut);
+  EXPECT_FALSE(movedIn);
+  EXPECT_EQ(shelf.transform().childCount(), 0);
+  EXPECT_EQ(shelf.transform().parent(), nullptr);
+  EXPECT_EQ(scene.objectCount(), 1u);
+  update();
+}
+
+}  // namespace
