@@ -46,6 +46,7 @@ void Scene::attachComponent(GameObject& g, std::unique_ptr<Component> c) {
   ref.instanceId_ = nextInstanceId();
   ref.sequence_ = nextSequence_++;
   g.components_.push_back(std::move(c));
+  if (g.tornDown_) return;  // added from the object's own teardown: freed with it, never started
   if (building()) {
     builtComponents_.push_back(&ref);
     return;

@@ -499,3 +499,22 @@ TEST_F(Lifecycle, ReparentingDuringTeardownIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lifecycle, ComponentsAddedDuringTeardownNeverStart) {
+  GameObject& g = scene.createObject("G");
+  g.addComponent<Probe>("g").atDestroy = [&](Probe& self) {
+    self.gameObject().addComponent<Probe>("late");
+    scene.createObject("Survivor", &self.transform());  // refused as a child: stays a root
+  };
+  trace().clear();
+  scene.destroyImmediate(&g);
+  EXPECT_EQ(trace(), (Trace{"g:disable", "g:destroy"}));
+  EXPECT_EQ(scene.objectCount(), 1u);
+  ASSERT_NE(scene.find("Survivor"), nullptr);
+  EXPECT_EQ(scene.find("Survivor")->transform().parent(), nullptr);
+  update();
+}
+
+}  // namespace
