@@ -3,18 +3,25 @@
 //   two-foot IK goals and hints set in every IK pass: microseconds per character per frame and
 //   heap allocations per steady-state frame, beside the same characters posed by clips alone
 //   (the ratio is the IK pass's share);
-// - the navigation mesh bake of the test room used by the navigation tests;
-// - 32 agents walking across that room.
+// - the navigation mesh bake of content/scenes/TestRoom.json (its static colliders), and of the
+//   walled room used by the navigation tests;
+// - 32 agents walking across the walled room.
 #include "bench/support/AllocCounter.h"
 #include "content/HumanoidAssets.h"
 #include "engine/animation/Animator.h"
+#include "engine/assets/Assets.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/StaticColliderGeometry.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/runtime/World.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,16 +85,16 @@ void humanoids(benchmark::State& state, bool ik) {
 void BM_HumanoidsClipsOnly(benchmark::State& state) { humanoids(state, false); }
 void BM_HumanoidsClipsAndIK(benchmark::State& state) { humanoids(state, true); }
 
-void testRoom(engine::NavGeometry& g) {
+void walledRoom(engine::NavGeometry& g) {
   using engine::Quat;
   g.addBox({0, -0.1f, 0}, Quat::identity(), {20, 0.2f, 20});
   g.addBox({-4, 1, 0}, Quat::identity(), {12, 2, 0.4f});
   g.addBox({7, 1.5f, -7}, Quat::identity(), {4, 3, 4});
 }
 
-void BM_NavMeshBakeTestRoom(benchmark::State& state) {
+void BM_NavMeshBakeWalledRoom(benchmark::State& state) {
   engine::NavGeometry g;
-  testRoom(g);
+  walledRoom(g);
   std::string error;
   for (auto _ : state) {
     auto m = engine::NavMesh::bake(g, engine::NavMeshSettings{}, error);
@@ -96,11 +103,33 @@ void BM_NavMeshBakeTestRoom(benchmark::State& state) {
   }
 }
 
-void BM_AgentsWalkTestRoom(benchmark::State& state) {
+void BM_NavMeshBakeTestRoomScene(benchmark::State& state) {
+  engine::World w;
+  const char* dir = std::getenv("ZOV_CONTENT_DIR");
+  auto& assets = w.addSystem<engine::Assets>(w, dir ? dir : "content");
+  engine::registerPhysicsComponents(assets.registry());
+  w.addSystem<engine::PhysicsWorld>(w);
+  auto& sm = w.addSystem<engine::SceneManager>(w, std::vector<std::string>{"scenes/TestRoom.json"});
+  if (!sm.loadSceneNow(0)) {
+    state.SkipWithError("content/scenes/TestRoom.json did not load (set ZOV_CONTENT_DIR)");
+    return;
+  }
+  engine::NavGeometry g;
+  engine::collectStaticColliderGeometry(w.scene(), g);
+  std::string error;
+  for (auto _ : state) {
+    auto m = engine::NavMesh::bake(g, engine::NavMeshSettings{}, error);
+    if (!m) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(m);
+  }
+  state.counters["triangles"] = static_cast<double>(g.triangleCount());
+}
+
+void BM_AgentsWalkWalledRoom(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   engine::World w;
   auto& nav = engine::NavigationSystem::of(w);
-  nav.setGeometrySource([](engine::Scene&, engine::NavGeometry& g) { testRoom(g); });
+  nav.setGeometrySource([](engine::Scene&, engine::NavGeometry& g) { walledRoom(g); });
   std::vector<engine::NavMeshAgent*> agents;
   for (int i = 0; i < n; ++i) {
     engine::GameObject& g = w.scene().createObject("A");
@@ -124,6 +153,7 @@ void BM_AgentsWalkTestRoom(benchmark::State& state) {
 
 BENCHMARK(BM_HumanoidsClipsOnly)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HumanoidsClipsAndIK)->Arg(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NavMeshBakeTestRoom)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AgentsWalkTestRoom)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavMeshBakeWalledRoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavMeshBakeTestRoomScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgentsWalkWalledRoom)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/StaticColliderGeometry.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/runtime/World.h"
 
 #include <algorithm>
@@ -16,9 +17,33 @@ NavigationSystem& NavigationSystem::of(World& w) {
   return s;
 }
 
+void NavigationSystem::followSceneManager() {
+  if (followingScenes_) return;
+  SceneManager* sm = SceneManager::get(world_);
+  if (!sm) return;
+  followingScenes_ = true;
+  if (key_.empty()) key_ = sm->activeSceneName();
+  sm->sceneLoaded().add([this, sm] {
+    key_ = sm->activeSceneName();
+    bake(false);
+  });
+}
+
 NavMesh* NavigationSystem::navMesh() {
+  followSceneManager();
+  return bake(true);
+}
+
+NavMesh* NavigationSystem::bake(bool logFailure) {
   if (auto it = cache_.find(key_); it != cache_.end()) return it->second.get();
-  if (failed_[key_]) return nullptr;
+  if (auto it = failed_.find(key_); it != failed_.end()) {
+    if (logFailure && !failureLogged_[key_]) {
+      failureLogged_[key_] = true;
+      world_.log().error("Navigation mesh not baked" + (key_.empty() ? std::string() : " for " + key_) + ": " +
+                         it->second);
+    }
+    return nullptr;
+  }
   NavGeometry g;
   if (source_) source_(world_.scene(), g);
   std::string error;
@@ -26,9 +51,8 @@ NavMesh* NavigationSystem::navMesh() {
   std::unique_ptr<NavMesh> m = NavMesh::bake(g, settings_, error);
   lastBakeMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (!m) {
-    failed_[key_] = true;
-    world_.log().error("Navigation mesh not baked" + (key_.empty() ? std::string() : " for " + key_) + ": " + error);
-    return nullptr;
+    failed_[key_] = error;
+    return bake(logFailure);
   }
   NavMesh* raw = m.get();
   cache_[key_] = std::move(m);
@@ -53,6 +77,7 @@ void NavigationSystem::remove(NavMeshAgent& a) {
 }
 
 void NavigationSystem::animate(float dt) {
+  followSceneManager();
   if (agents_.empty()) return;
   NavMesh* mesh = navMesh();
   iterating_ = true;

@@ -35,8 +35,13 @@ class NavigationSystem final : public WorldSystem {
 
   void setScene(std::string key) { key_ = std::move(key); }
   const std::string& sceneKey() const { return key_; }
-  void invalidate() { cache_.erase(key_); }
-  // The current scene's mesh, baked now if needed; null when baking failed (logged once per key).
+  void invalidate() {
+    cache_.erase(key_);
+    failed_.erase(key_);
+    failureLogged_.erase(key_);
+  }
+  // The current scene's mesh, baked now if needed; null when baking failed (logged once per key,
+  // when first asked for by an agent or a caller, not at load: scenes without navigation are fine).
   NavMesh* navMesh();
   // Installs a prepared mesh under the current key (tests, tools).
   void setNavMesh(std::unique_ptr<NavMesh> m) { cache_[key_] = std::move(m); }
@@ -49,15 +54,20 @@ class NavigationSystem final : public WorldSystem {
   void remove(NavMeshAgent& a);
 
  private:
+  NavMesh* bake(bool logFailure);
+  void followSceneManager();
+
   World& world_;
   GeometrySource source_;
   NavMeshSettings settings_;
   std::string key_;
   std::map<std::string, std::unique_ptr<NavMesh>> cache_;
-  std::map<std::string, bool> failed_;
+  std::map<std::string, std::string> failed_;  // key -> bake error
+  std::map<std::string, bool> failureLogged_;
   std::vector<NavMeshAgent*> agents_;
   bool iterating_ = false;
   bool needsCompact_ = false;
+  bool followingScenes_ = false;
   double lastBakeMs_ = 0;
 };
 

@@ -1,14 +1,20 @@
 #include "engine/navigation/NavGeometry.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavigationComponents.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/assets/Assets.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/math/MathUtil.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/runtime/World.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace engine;
 
@@ -233,4 +239,33 @@ TEST(NavigationSystem, BakesTheSceneStaticCollidersByDefault) {
   EXPECT_TRUE(mesh->samplePosition({0, 0, 5}, 0.1f, p));   // triggers are ignored
   std::vector<Vec3> corners;
   EXPECT_EQ(mesh->findPath({-5, 0, -4}, {-5, 0, 4}, corners), NavPathStatus::Complete);
+}
+
+TEST(NavigationSystem, BakesEachLoadedSceneOnceAndWalksTheTestRoom) {
+  World world;
+  const char* dir = std::getenv("ZOV_CONTENT_DIR");
+  Assets& assets = world.addSystem<Assets>(world, dir ? dir : "content");
+  registerPhysicsComponents(assets.registry());
+  registerNavigationComponents(assets.registry());
+  world.addSystem<PhysicsWorld>(world);
+  NavigationSystem& nav = NavigationSystem::of(world);
+  auto& sm = world.addSystem<SceneManager>(world, std::vector<std::string>{"scenes/TestRoom.json"});
+  ASSERT_TRUE(sm.loadSceneNow(0)) << (world.log().entries().empty() ? "" : world.log().entries().back().text);
+  NavMesh* mesh = nav.navMesh();
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(nav.sceneKey(), "TestRoom");
+  EXPECT_GT(nav.lastBakeMilliseconds(), 0.0);
+  // The table stands in the way: the agent walks round it, from in front to behind.
+  GameObject& g = world.scene().createObject("Agent");
+  g.transform().setPosition({0, 0, -1});
+  NavMeshAgent& a = g.addComponent<NavMeshAgent>();
+  a.radius = 0.25f;
+  ASSERT_TRUE(a.setDestination({0, 0, 2.5f}));
+  EXPECT_EQ(a.pathStatus(), NavPathStatus::Complete);
+  EXPECT_GT(a.remainingDistance(), 3.6f);  // longer than the straight 3.5 m through the table
+  for (int i = 0; i < 60 * 8; ++i) world.frame(kDt);
+  EXPECT_LT(distance(a.transform().position(), {0, 0, 2.5f}), 0.1f);
+  // Reloading the same scene reuses its mesh.
+  ASSERT_TRUE(sm.loadSceneNow(0));
+  EXPECT_EQ(nav.navMesh(), mesh);
 }
