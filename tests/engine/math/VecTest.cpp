@@ -199,4 +199,41 @@ TEST(Vec3, SmoothDampFirstStepByHand) {
   EXPECT_TRUE(vecNear(smoothDamp(Vec3{1, 1, 1}, Vec3{5, 5, 5}, v2, 0.3f, 100.0f, 0.0f), Vec3{1, 1, 1}));
 }
 
+TEST(Vec3, RotateTowardsReflectAndOrthoNormalize) {
+  // 45 degrees (pi/4 rad) of the 90 from right to forward; the length may change by 0.5.
+  EXPECT_TRUE(vecNear(rotateTowards({1, 0, 0}, {0, 0, 2}, kPi / 4, 0.0f), {kS2, 0, kS2}));
+  EXPECT_TRUE(vecNear(rotateTowards({1, 0, 0}, {0, 0, 2}, kPi / 4, 0.5f), Vec3{kS2, 0, kS2} * 1.5f));
+  EXPECT_TRUE(vecNear(rotateTowards({1, 0, 0}, {0, 0, 2}, kPi, 5.0f), {0, 0, 2}));
+  EXPECT_TRUE(vecNear(reflect({1, -1, 0}, {0, 1, 0}), {1, 1, 0}));
+  EXPECT_TRUE(vecNear(reflect({3, 0, 4}, {0, 0, -1}), {3, 0, -4}));
+
+  struct Case {
+    Vec3 a, b, na, nb;
+  };
+  const std::vector<Case> cases = {
+      {{2, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}},
+      {{0, 0, 3}, {0, 2, 5}, {0, 0, 1}, {0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    Vec3 a = c.a, b = c.b;
+    orthoNormalize(a, b);
+    EXPECT_TRUE(vecNear(a, c.na)) << c.a << ", " << c.b;
+    EXPECT_TRUE(vecNear(b, c.nb)) << c.a << ", " << c.b;
+  }
+  // Degenerate inputs still give an orthonormal pair.
+  const std::vector<std::pair<Vec3, Vec3>> degenerate = {{{1, 0, 0}, {3, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}, {{0, 1, 0}, {0, 0, 0}}};
+  for (auto [a, b] : degenerate) {
+    orthoNormalize(a, b);
+    EXPECT_NEAR(a.magnitude(), 1.0f, 1e-5f);
+    EXPECT_NEAR(b.magnitude(), 1.0f, 1e-5f);
+    EXPECT_NEAR(dot(a, b), 0.0f, 1e-5f);
+  }
+  for (const Vec3& v : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, -1}, Vec3{1, 2, 3}, Vec3{1e-3f, 0, 0}}) {
+    const Vec3 p = anyPerpendicular(v);
+    EXPECT_NEAR(p.magnitude(), 1.0f, 1e-5f) << v;
+    EXPECT_NEAR(dot(p, v.normalized()), 0.0f, 1e-5f) << v;
+  }
+  EXPECT_TRUE(vecNear(anyPerpendicular(Vec3::zero()), Vec3::right()));
+}
+
 }  // namespace
