@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-// Library name recorded for the four save classes (a full assembly-style name, as the format's
-// usual reader expects). Readers accept any library name.
+// Library name recorded for the four save classes: name, version, culture and key token, as
+// the format's usual reader expects. Readers accept any library name.
 inline constexpr std::string_view kSaveLibraryName = "Zov, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
 
 class NrbfWriter {
