@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace engine;
 
@@ -166,6 +168,48 @@ void hit(PoseBuilder& p, float u, Vec3 dir) {
   p.hips = {dir.x * 0.03f * k, -0.02f * k, dir.z * 0.04f * k};
 }
 
+// Poses keyed at times u0 < u1 < ... (0..1), eased between neighbours.
+PoseBuilder blendPoses(const PoseBuilder& a, const PoseBuilder& b, float t) {
+  PoseBuilder out;
+  for (const auto& [bone, q] : a.rot) out.rot[bone] = q;
+  for (const auto& [bone, q] : b.rot)
+    if (!out.rot.count(bone)) out.rot[bone] = Quat::identity();
+  for (auto& [bone, q] : out.rot) {
+    auto it = b.rot.find(bone);
+    q = Quat::slerp(q, it == b.rot.end() ? Quat::identity() : it->second, t);
+  }
+  out.hips = lerpUnclamped(a.hips, b.hips, t);
+  return out;
+}
+
+void keyed(PoseBuilder& p, float u, const std::vector<std::pair<float, std::function<void(PoseBuilder&)>>>& keys) {
+  size_t i = 0;
+  while (i + 2 < keys.size() && u > keys[i + 1].first) ++i;
+  PoseBuilder a, b;
+  keys[i].second(a);
+  keys[i + 1].second(b);
+  const float span = keys[i + 1].first - keys[i].first;
+  float t = span > 0 ? clamp01((u - keys[i].first) / span) : 1.0f;
+  t = t * t * (3.0f - 2.0f * t);  // ease in and out
+  p = blendPoses(a, b, t);
+}
+
+void standPose(PoseBuilder& p) {
+  relaxedArms(p, 0);
+  torso(p, 1.0f, 0);
+  leg(p, 0, 0, 3, 0);
+  leg(p, 1, 0, 3, 0);
+}
+
+void crouchPose(PoseBuilder& p) {
+  leg(p, 0, 75.0f, 115.0f, 40.0f, 6.0f);
+  leg(p, 1, 75.0f, 115.0f, 40.0f, 6.0f);
+  torso(p, 35.0f, 0);
+  arm(p, 0, 70.0f, 35.0f, 30.0f);
+  arm(p, 1, 70.0f, 35.0f, 30.0f);
+  p.hips = {0, -0.42f, -0.14f};
+}
+
 }  // namespace
 
 std::vector<ClipHandle> makeHumanoidClips() {
@@ -255,6 +299,45 @@ std::vector<ClipHandle> makeHumanoidClips() {
   // The direction is where the body is thrown: a blow from the front throws it back (-z lean).
   for (const auto& h : hits)
     out.push_back(bake(h.n, 0.7f, false, [d = h.d](PoseBuilder& p, float u) { hit(p, u, d); }));
+  // Getting up (2.4 s each), ending in the standing pose: from the back by sitting up and
+  // tucking the legs, from the front by pushing up onto the knees. Values for a 1.8 m body.
+  out.push_back(bake("GetUpBack", 2.4f, false, [](PoseBuilder& p, float u) {
+    keyed(p, u, {{0.0f, [](PoseBuilder& k) {
+                    relaxedArms(k, 0);
+                    k.at(HumanBone::Hips) = rx(-88.0f);
+                    k.hips = {0, -0.86f, 0};
+                  }},
+                 {0.3f, [](PoseBuilder& k) {
+                    k.at(HumanBone::Hips) = rx(-15.0f);
+                    torso(k, 45.0f, 0);
+                    leg(k, 0, 100.0f, 40.0f, 10.0f);
+                    leg(k, 1, 100.0f, 70.0f, 20.0f);
+                    arm(k, 0, 80.0f, -30.0f, 10.0f);
+                    arm(k, 1, 80.0f, -30.0f, 10.0f);
+                    k.hips = {0, -0.86f, -0.05f};
+                  }},
+                 {0.6f, crouchPose},
+                 {1.0f, standPose}});
+  }));
+  out.push_back(bake("GetUpFront", 2.4f, false, [](PoseBuilder& p, float u) {
+    keyed(p, u, {{0.0f, [](PoseBuilder& k) {
+                    relaxedArms(k, 0);
+                    k.at(HumanBone::Hips) = rx(88.0f);
+                    k.hips = {0, -0.86f, 0};
+                  }},
+                 {0.3f, [](PoseBuilder& k) {
+                    // On hands and knees: pelvis pitched forward, thighs straight down, shins on the floor.
+                    k.at(HumanBone::Hips) = rx(60.0f);
+                    torso(k, 20.0f, 0);
+                    leg(k, 0, 60.0f, 95.0f, -30.0f);
+                    leg(k, 1, 60.0f, 95.0f, -30.0f);
+                    arm(k, 0, 85.0f, 60.0f, 5.0f);
+                    arm(k, 1, 85.0f, 60.0f, 5.0f);
+                    k.hips = {0, -0.5f, 0.05f};
+                  }},
+                 {0.6f, crouchPose},
+                 {1.0f, standPose}});
+  }));
   out.push_back(bake("GripOpen", 0.1f, true, [](PoseBuilder& p, float) {
     hand(p, 0, 3, 0);
     hand(p, 1, 3, 0);

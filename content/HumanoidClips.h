@@ -3,6 +3,7 @@
 // Idle, WalkSlow (0.8 m/s), Walk (1.4 m/s), Jog (2.5 m/s), Run (4.5 m/s), WalkBack,
 // StrafeLeft, StrafeRight, CrouchIdle, CrouchWalk, BoxingGuard, Boxing (alternating jabs),
 // PunchLeft, PunchRight, AimRifle, AimPistol, HitFront, HitBack, HitLeft, HitRight,
+// GetUpBack, GetUpFront (lying on the back / the front to standing),
 // GripOpen and GripClosed (fingers only). Cycle lengths match the stride at each speed, so a
 // walk plays with the feet roughly fixed on the ground when the body moves at that speed.
 #include "engine/animation/AnimationClip.h"
