@@ -73,7 +73,7 @@ class FileLoader {
       if (!detail::readFields(*p.component, *p.fields, lookup(), p.where, e)) error_ = e;
     }
     if (!error_.empty()) {
-      for (GameObject* r : roots_) assets_.world().scene().destroyImmediate(r);
+      // orphans_ holds every root built, the failed one included (roots_ is a subset).
       for (GameObject* r : orphans_) assets_.world().scene().destroyImmediate(r);
       return fail(error_, error);
     }
