@@ -1,0 +1,42 @@
+#include "engine/render/Camera.h"
+
+#include "engine/math/MathUtil.h"
+#include "engine/runtime/World.h"
+
+#include <cmath>
+
+namespace engine {
+
+bool headCamera(World& world, Camera& camera) {
+  GameObject* head = world.scene().findWithTag("MainCamera");
+  if (!head) return false;
+  camera.position = head->transform().position();
+  camera.rotation = head->transform().rotation();
+  return true;
+}
+
+void OrbitCamera::orbit(float dxPixels, float dyPixels) {
+  constexpr float kDegreesPerPixel = 0.3f;
+  yaw = repeat(yaw + dxPixels * kDegreesPerPixel, 360.0f);
+  pitch = clamp(pitch + dyPixels * kDegreesPerPixel, -89.0f, 89.0f);
+}
+
+void OrbitCamera::zoom(float notches) {
+  distance = clamp(distance * std::pow(0.9f, notches), 0.3f, 100.0f);
+}
+
+void OrbitCamera::pan(float dxPixels, float dyPixels) {
+  // Pan speed scales with distance so the point under the mouse roughly follows it.
+  const float metresPerPixel = distance * 0.0015f;
+  const Quat r = Quat::euler(pitch, yaw, 0);
+  target = target + (r * Vec3::right()) * (-dxPixels * metresPerPixel) + (r * Vec3::up()) * (dyPixels * metresPerPixel);
+}
+
+Camera OrbitCamera::camera() const {
+  Camera c;
+  c.rotation = Quat::euler(pitch, yaw, 0);
+  c.position = target - (c.rotation * Vec3::forward()) * distance;
+  return c;
+}
+
+}  // namespace engine

@@ -1,0 +1,467 @@
+#include "engine/render/SceneRenderer.h"
+
+#include "engine/animation/Animator.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/GL.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
+#include "engine/runtime/World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+const char* const kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uNormalMat;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = mat3(uNormalMat) * aNormal;
+  gl_Position = uViewProj * w;
+}
+)";
+
+// Lambert from one sun plus a sky/ground ambient term, then distance fog towards the
+// background. Normals are turned towards the eye because faces are drawn two-sided.
+const char* const kLitFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec3 vWorld;
+uniform vec4 uColor;
+uniform vec3 uLightDir;
+uniform vec3 uEye;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 toEye = uEye - vWorld;
+  if (dot(n, toEye) < 0.0) n = -n;
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  float sky = 0.5 + 0.5 * n.y;
+  vec3 c = uColor.rgb * (0.22 + 0.23 * sky + 0.62 * diffuse);
+  float fog = clamp((length(toEye) - 25.0) / 120.0, 0.0, 0.8);
+  fragColor = vec4(mix(c, uFogColor, fog), uColor.a);
+}
+)";
+
+const char* const kLineVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kLineFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+GLuint compile(GLenum kind, const char* source, std::string& error) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+    error = std::string("shader compile failed: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint link(const char* vs, const char* fs, std::string& error) {
+  GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+  if (!v) return 0;
+  GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
+    error = std::string("shader link failed: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei count = 0;
+
+  void upload(const MeshData& m) {
+    std::vector<float> interleaved;
+    interleaved.reserve(m.positions.size() * 6);
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+      const Vec3& p = m.positions[i];
+      const Vec3& n = m.normals[i];
+      interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+    }
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    count = static_cast<GLsizei>(m.indices.size());
+  }
+  void release() {
+    if (ebo) glDeleteBuffers(1, &ebo);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (vao) glDeleteVertexArrays(1, &vao);
+    vao = vbo = ebo = 0;
+    count = 0;
+  }
+};
+
+struct DrawItem {
+  const GpuMesh* mesh;
+  Mat4 model;
+  Mat4 normal;
+  Color color;
+  float depth;  // distance from the eye (m), for sorting see-through shapes
+};
+
+Color mix(const Color& a, const Color& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+bool isHandTag(const GameObject& g, int& hand) {
+  if (g.compareTag("LeftHandPhysical")) {
+    hand = 0;
+    return true;
+  }
+  if (g.compareTag("RightHandPhysical")) {
+    hand = 1;
+    return true;
+  }
+  return false;
+}
+
+// The Renderer that colours g's colliders: g's own, else an ancestor's that includes children.
+const Renderer* rendererFor(const GameObject& g) {
+  if (auto* r = g.getComponent<Renderer>(); r && r->enabled()) return r;
+  for (const Transform* t = g.transform().parent(); t; t = t->parent())
+    if (auto* r = t->gameObject().getComponent<Renderer>(); r && r->enabled() && r->includeChildren()) return r;
+  return nullptr;
+}
+
+}  // namespace
+
+struct SceneRenderer::Impl {
+  GLuint lit = 0, line = 0;
+  GLint uModel = -1, uNormalMat = -1, uViewProj = -1, uColor = -1, uLightDir = -1, uEye = -1, uFogColor = -1;
+  GLint lViewProj = -1;
+  GpuMesh box, sphere, cylinder;
+  GLuint lineVao = 0, lineVbo = 0;
+  DebugLines depthLines, overlayLines;
+  std::vector<DrawItem> opaque, transparent;
+  std::vector<Collider*> colliders;
+  std::vector<Animator*> animators;
+  std::vector<RaycastHit> hits;
+  std::vector<float> lineData;
+
+  void add(const GpuMesh& m, const Mat4& model, const Quat& r, const Vec3& scale, const Color& c, const Vec3& eye,
+           const Vec3& at) {
+    const Vec3 inv{scale.x != 0 ? 1 / scale.x : 0, scale.y != 0 ? 1 / scale.y : 0, scale.z != 0 ? 1 / scale.z : 0};
+    DrawItem item{&m, model, Mat4::trs({}, r, inv), c, distance(eye, at)};
+    (c.a < 0.999f ? transparent : opaque).push_back(item);
+  }
+
+  void drawLines(const DebugLines& l, const Mat4& viewProj) {
+    if (l.vertices().empty()) return;
+    lineData.clear();
+    lineData.reserve(l.vertices().size() * 7);
+    for (const LineVertex& v : l.vertices())
+      lineData.insert(lineData.end(), {v.position.x, v.position.y, v.position.z, v.color.r, v.color.g, v.color.b, v.color.a});
+    glUseProgram(line);
+    glUniformMatrix4fv(lViewProj, 1, GL_FALSE, &viewProj.m[0][0]);
+    glBindVertexArray(lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineData.size() * sizeof(float)), lineData.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(l.vertices().size()));
+    glBindVertexArray(0);
+  }
+};
+
+SceneRenderer::SceneRenderer() = default;
+SceneRenderer::~SceneRenderer() { shutdown(); }
+
+bool SceneRenderer::init(std::string& error) {
+  shutdown();
+  auto impl = std::make_unique<Impl>();
+  impl->lit = link(kLitVertex, kLitFragment, error);
+  if (!impl->lit) return false;
+  impl->line = link(kLineVertex, kLineFragment, error);
+  if (!impl->line) {
+    glDeleteProgram(impl->lit);
+    return false;
+  }
+  Impl& m = *impl;
+  m.uModel = glGetUniformLocation(m.lit, "uModel");
+  m.uNormalMat = glGetUniformLocation(m.lit, "uNormalMat");
+  m.uViewProj = glGetUniformLocation(m.lit, "uViewProj");
+  m.uColor = glGetUniformLocation(m.lit, "uColor");
+  m.uLightDir = glGetUniformLocation(m.lit, "uLightDir");
+  m.uEye = glGetUniformLocation(m.lit, "uEye");
+  m.uFogColor = glGetUniformLocation(m.lit, "uFogColor");
+  m.lViewProj = glGetUniformLocation(m.line, "uViewProj");
+  m.box.upload(makeBoxMesh());
+  m.sphere.upload(makeSphereMesh());
+  m.cylinder.upload(makeCylinderMesh());
+  glGenVertexArrays(1, &m.lineVao);
+  glBindVertexArray(m.lineVao);
+  glGenBuffers(1, &m.lineVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, m.lineVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+  if (glGetError() != GL_NO_ERROR) {
+    error = "OpenGL reported an error while setting up the renderer";
+    impl_ = std::move(impl);
+    shutdown();
+    return false;
+  }
+  impl_ = std::move(impl);
+  return true;
+}
+
+void SceneRenderer::shutdown() {
+  if (!impl_) return;
+  Impl& m = *impl_;
+  m.box.release();
+  m.sphere.release();
+  m.cylinder.release();
+  if (m.lineVbo) glDeleteBuffers(1, &m.lineVbo);
+  if (m.lineVao) glDeleteVertexArrays(1, &m.lineVao);
+  if (m.lit) glDeleteProgram(m.lit);
+  if (m.line) glDeleteProgram(m.line);
+  impl_.reset();
+}
+
+void SceneRenderer::render(World& world, const Camera& camera, int width, int height, const DrawOptions& o) {
+  if (!impl_ || width <= 0 || height <= 0) return;
+  Impl& m = *impl_;
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  const Mat4 viewProj = camera.viewProjection(aspect);
+  const Vec3 eye = camera.position;
+  m.opaque.clear();
+  m.transparent.clear();
+  m.depthLines.clear();
+  m.overlayLines.clear();
+
+  if (o.grid) m.depthLines.grid(20.0f, 0.5f, {0.35f, 0.38f, 0.42f, 1}, {0.22f, 0.24f, 0.28f, 1});
+
+  PhysicsWorld* physics = PhysicsWorld::get(world);
+  m.colliders.clear();
+  world.scene().findObjectsOfType(m.colliders);
+  for (Collider* c : m.colliders) {
+    const GameObject& g = c->gameObject();
+    if (!g.activeInHierarchy() || !c->enabled()) continue;
+    if (c->isTrigger() && !o.triggers) continue;
+    if (!c->isTrigger() && !o.colliders) continue;
+    const ColliderShape s = c->worldShape();
+    Rigidbody* body = c->attachedRigidbody();
+
+    Color color{0.62f, 0.64f, 0.66f, 1};
+    if (body) color = body->isKinematic() ? Color{0.45f, 0.6f, 0.85f, 1} : Color{0.86f, 0.55f, 0.25f, 1};
+    int hand = -1;
+    if (isHandTag(g, hand) || (body && isHandTag(body->gameObject(), hand))) {
+      color = {0.95f, 0.77f, 0.62f, 1};
+      if (o.handFlash) color = mix(color, {1.0f, 0.95f, 0.2f, 1}, std::clamp(o.handFlash(hand), 0.0f, 1.0f));
+    }
+    if (const Renderer* r = rendererFor(g)) color = r->color();
+    if (body && !body->isKinematic() && body->isSleeping()) color = mix(color, {0, 0, 0, color.a}, 0.15f);
+    if (o.highlighted && (o.highlighted(g) || (body && o.highlighted(body->gameObject()))))
+      color = mix(color, {0.3f, 0.95f, 1.0f, color.a}, 0.5f);
+    if (c->isTrigger()) {
+      color = {0.3f, 0.9f, 0.4f, 0.18f};
+      const Bounds b = c->bounds();
+      m.depthLines.box(b.center, Quat::identity(), b.extents * 2.0f, {0.3f, 0.9f, 0.4f, 0.8f});
+    }
+
+    switch (s.kind) {
+      case ColliderKind::Box:
+        m.add(m.box, Mat4::trs(s.position, s.rotation, s.size), s.rotation, s.size, color, eye, s.position);
+        break;
+      case ColliderKind::Sphere: {
+        const Vec3 sc{s.radius, s.radius, s.radius};
+        m.add(m.sphere, Mat4::trs(s.position, s.rotation, sc), s.rotation, sc, color, eye, s.position);
+        break;
+      }
+      case ColliderKind::Capsule: {
+        const Vec3 axisLocal = s.direction == 0 ? Vec3::right() : (s.direction == 2 ? Vec3::forward() : Vec3::up());
+        const Quat axisRot = s.rotation * Quat::fromToRotation(Vec3::up(), axisLocal);
+        const float half = std::max(0.0f, s.height * 0.5f - s.radius);
+        const Vec3 sc{s.radius, s.radius, s.radius};
+        const Vec3 axis = axisRot * Vec3::up();
+        if (half > 0) {
+          const Vec3 cs{s.radius, half, s.radius};
+          m.add(m.cylinder, Mat4::trs(s.position, axisRot, cs), axisRot, cs, color, eye, s.position);
+        }
+        for (float sign : {-1.0f, 1.0f}) {
+          const Vec3 p = s.position + axis * (sign * half);
+          m.add(m.sphere, Mat4::trs(p, axisRot, sc), axisRot, sc, color, eye, p);
+        }
+        break;
+      }
+      case ColliderKind::Mesh: {
+        // Drawn as the oriented box around its hull points.
+        if (s.vertices.empty()) break;
+        Vec3 lo = s.vertices.front(), hi = lo;
+        for (const Vec3& v : s.vertices) {
+          lo = min(lo, v);
+          hi = max(hi, v);
+        }
+        const Vec3 size = hi - lo;
+        const Vec3 centre = s.position + s.rotation * ((lo + hi) * 0.5f);
+        m.add(m.box, Mat4::trs(centre, s.rotation, size), s.rotation, size, color, eye, centre);
+        break;
+      }
+    }
+
+    // Blob shadow straight below each moving body's colliders, fading with height.
+    if (o.shadows && physics && body && !c->isTrigger()) {
+      const Bounds b = c->bounds();
+      const Vec3 from{b.center.x, b.center.y, b.center.z};
+      m.hits.clear();
+      physics->raycastAll(from, Vec3::down(), m.hits, 20.0f, kAllLayers, QueryTriggerInteraction::Ignore);
+      for (const RaycastHit& h : m.hits) {
+        if (h.rigidbody == body) continue;
+        const float r = std::max(b.extents.x, b.extents.z) * 1.1f;
+        const float above = std::max(0.0f, h.distance - b.extents.y);
+        const float alpha = 0.45f * std::clamp(1.0f - above / 3.0f, 0.0f, 1.0f);
+        if (alpha <= 0.01f) break;
+        const Quat q = Quat::fromToRotation(Vec3::up(), h.normal);
+        const Vec3 sc{r, 0.002f, r};
+        const Vec3 p = h.point + h.normal * 0.004f;
+        m.add(m.sphere, Mat4::trs(p, q, sc), q, sc, {0.05f, 0.05f, 0.07f, alpha}, eye, p);
+        break;
+      }
+    }
+    if (o.selected && (&g == o.selected || (body && &body->gameObject() == o.selected))) {
+      const Bounds b = c->bounds();
+      m.overlayLines.box(b.center, Quat::identity(), b.extents * 2.0f + Vec3{0.01f, 0.01f, 0.01f}, {1, 0.9f, 0.1f, 1});
+    }
+  }
+
+  if (o.controllerTargets)
+    for (const char* tag : {"LeftHand", "RightHand"})
+      if (GameObject* t = world.scene().findWithTag(tag))
+        m.overlayLines.axes(t->transform().position(), t->transform().rotation(), 0.08f);
+
+  if (o.skeletons) {
+    m.animators.clear();
+    world.scene().findObjectsOfType(m.animators);
+    for (Animator* a : m.animators) {
+      for (int i = 0; i < kHumanBoneCount; ++i) {
+        Transform* bone = a->boneTransform(static_cast<HumanBone>(i));
+        if (!bone) continue;
+        // Up the hierarchy to the nearest transform that is itself a bone of this animator.
+        for (Transform* p = bone->parent(); p; p = p->parent()) {
+          bool isBone = false;
+          for (int j = 0; j < kHumanBoneCount && !isBone; ++j) isBone = a->boneTransform(static_cast<HumanBone>(j)) == p;
+          if (isBone) {
+            m.overlayLines.line(p->position(), bone->position(), {1.0f, 0.85f, 0.3f, 1});
+            break;
+          }
+          if (p == &a->transform()) break;
+        }
+      }
+    }
+  }
+
+  // --- draw ---
+  glViewport(0, 0, width, height);
+  glClearColor(o.background.r, o.background.g, o.background.b, 1.0f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+
+  glUseProgram(m.lit);
+  glUniformMatrix4fv(m.uViewProj, 1, GL_FALSE, &viewProj.m[0][0]);
+  const Vec3 sun = Vec3{-0.35f, -1.0f, 0.45f}.normalized();
+  glUniform3f(m.uLightDir, sun.x, sun.y, sun.z);
+  glUniform3f(m.uEye, eye.x, eye.y, eye.z);
+  glUniform3f(m.uFogColor, o.background.r, o.background.g, o.background.b);
+  auto drawItem = [&](const DrawItem& d) {
+    glUniformMatrix4fv(m.uModel, 1, GL_FALSE, &d.model.m[0][0]);
+    glUniformMatrix4fv(m.uNormalMat, 1, GL_FALSE, &d.normal.m[0][0]);
+    glUniform4f(m.uColor, d.color.r, d.color.g, d.color.b, d.color.a);
+    glBindVertexArray(d.mesh->vao);
+    glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
+  };
+  // Shapes sit a hair behind the lines so that grid and outlines on faces stay visible.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.0f, 1.0f);
+  for (const DrawItem& d : m.opaque) drawItem(d);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindVertexArray(0);
+
+  m.drawLines(m.depthLines, viewProj);
+  m.drawLines(extra_, viewProj);
+
+  // See-through shapes last, far to near, without writing depth.
+  std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glUseProgram(m.lit);
+  for (const DrawItem& d : m.transparent) drawItem(d);
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+
+  glDisable(GL_DEPTH_TEST);
+  m.drawLines(m.overlayLines, viewProj);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glUseProgram(0);
+
+  lastShapes_ = static_cast<int>(m.opaque.size() + m.transparent.size());
+  extra_.clear();
+}
+
+}  // namespace engine
