@@ -1,4 +1,6 @@
 #include "content/HumanoidAssets.h"
+#include "content/HumanoidDemoWalker.h"
+#include "content/HumanoidModel.h"
 #include "content/HumanoidSkeleton.h"
 #include "engine/animation/AnimationSystem.h"
 #include "engine/animation/Animator.h"
@@ -255,4 +257,31 @@ TEST(Animator, LookAtTurnsTheHead) {
   Transform* head = f.animator->boneTransform(HumanBone::Head);
   const Vec3 fwd = head->rotation() * Vec3::forward();
   EXPECT_LT(angle(fwd, (Vec3{5, 1.6f, 0} - head->position()).normalized()), 1.0f);
+}
+
+TEST(HumanoidModel, BuildsFromFieldsAndTheDemoWalksAndReaches) {
+  World world;
+  GameObject& g = world.scene().createObject("Walker");
+  {
+    Scene::BuildScope scope(world.scene());  // as a loader does: fields first, then onCreate
+    HumanoidModel& m = g.addComponent<HumanoidModel>();
+    m.height = 1.7f;
+    g.addComponent<HumanoidDemoWalker>();
+  }
+  Animator* a = g.getComponent<Animator>();
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(a->isHuman());
+  EXPECT_TRUE(a->controller());
+  EXPECT_NEAR(a->boneTransform(HumanBone::Head)->position().y, 0.88f * 1.7f, 0.01f);
+  auto* walker = g.getComponent<HumanoidDemoWalker>();
+  float closest = 1e9f;
+  for (int i = 0; i < 90 * 3; ++i) {
+    world.frame(kDt);
+    const Vec3 hand = a->boneTransform(HumanBone::RightHand)->position();
+    ASSERT_TRUE(hand.isFinite());
+    closest = std::min(closest, distance(hand, walker->reachTarget()));
+  }
+  EXPECT_LT(closest, 0.01f);                          // at full weight the hand is on the target
+  EXPECT_GT(distance(g.transform().position(), {0, 0, 0}), 1.0f);  // it walked
+  EXPECT_EQ(a->playback().currentState(0), a->controller()->stateIndex(0, "Locomotion"));
 }

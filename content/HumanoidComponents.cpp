@@ -1,0 +1,9 @@
+#include "content/HumanoidComponents.h"
+
+#include "content/HumanoidDemoWalker.h"
+#include "content/HumanoidModel.h"
+
+void registerHumanoidComponents(engine::ComponentRegistry& r) {
+  r.add<HumanoidModel>();
+  r.add<HumanoidDemoWalker>();
+}

@@ -1,0 +1,36 @@
+#include "content/HumanoidModel.h"
+
+#include "content/HumanoidAssets.h"
+#include "content/HumanoidRagdoll.h"
+#include "engine/animation/AnimationSystem.h"
+#include "engine/animation/Animator.h"
+#include "engine/math/MathUtil.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
+
+using namespace engine;
+
+void HumanoidModel::visit(FieldVisitor& v) {
+  v.field("height", height);
+  v.field("kind", kind, {"Animated", "Physical"});
+  v.field("controller", controller);
+}
+
+bool HumanoidModel::built() const { return transform().find("Hips") != nullptr; }
+
+void HumanoidModel::onCreate() {
+  if (built()) return;
+  const HumanoidSkeleton s = makeHumanoidSkeleton(height);
+  if (kind == Kind::Physical) {
+    buildHumanoidRagdoll(scene(), s, transform());
+    return;
+  }
+  buildHumanoidBones(scene(), s, transform());
+  if (!scene().hasWorld()) return;
+  AnimationAssets& assets = AnimationSystem::of(world()).assets();
+  if (!assets.avatar("Humanoid")) registerHumanoidAssets(assets);
+  Animator* a = gameObject().getComponent<Animator>();
+  if (!a) a = &gameObject().addComponent<Animator>();
+  a->setAvatar(makeHumanoidAvatar(s, "Humanoid" + formatFloat(s.height)));
+  if (!controller.empty() && !a->controller()) a->setController(std::string_view(controller));
+}
