@@ -136,22 +136,28 @@ void PositionTracker::applyRotation(Rigidbody& body, const Transform& target, Tr
     Torque = tracking::fromFrame(r, {0, 0, tracking::toFrame(r, Torque).z * 0.5f});
   }
   const Quat bodyRot = body.transform().rotation();  // the body's frame (see UpdateTracker)
+  // Torque is read back in the body's frame; the body receives the same torque in world space
+  // (a body-relative torque turned with the pose at hand, which costs less than the body's own
+  // relative call, which reads its pose back from the simulation).
+  Vec3 world;
   if (attach) {
     const Quat a = attach->rotation();
-    const Vec3 world = tracking::fromFrame(a, tracking::maskAxes(tracking::toFrame(a, Torque), rotX, rotY, rotZ));
+    world = tracking::fromFrame(a, tracking::maskAxes(tracking::toFrame(a, Torque), rotX, rotY, rotZ));
+    Torque = tracking::toFrame(bodyRot, world);
+  } else if (rotX && rotY && rotZ) {
+    world = Torque;
     Torque = tracking::toFrame(bodyRot, world);
   } else {
     Torque = tracking::maskAxes(tracking::toFrame(bodyRot, Torque), rotX, rotY, rotZ);
+    world = tracking::fromFrame(bodyRot, Torque);
   }
 
-  const Vec3 t = Torque * multiply;
+  const Vec3 t = world * multiply;
   if (!t.isFinite()) {
     rotationPD.ResetController();
     return;
   }
-  // A body-relative torque, turned into world space here with the pose already at hand (the
-  // body's own relative call reads its pose back from the simulation, which costs more).
-  if (t != Vec3{}) body.addTorque(tracking::fromFrame(bodyRot, t));
+  if (t != Vec3{}) body.addTorque(t);
 }
 
 void PositionTracker::visit(engine::FieldVisitor& v) {

@@ -5,6 +5,8 @@
 #include "engine/math/Vec3.h"
 #include "engine/scene/Ref.h"
 
+#include <cmath>
+
 namespace tracking {
 
 // Ref::get() for optional references that are usually empty: an unset handle skips the
@@ -29,13 +31,41 @@ inline engine::Vec3 maskAxes(engine::Vec3 v, bool keepX, bool keepY, bool keepZ)
 
 // True when q can stand for an orientation: finite and not (near) zero. The trackers start
 // with a zero compared orientation, whose inverse is undefined.
-bool isUsableRotation(const engine::Quat& q);
+inline bool isUsableRotation(const engine::Quat& q);
 
 // Rotation error that carries `from` onto `to` (to * inverse(from)) as axis * angle, angle in
 // degrees wrapped into [-180, 180] so the shorter way is taken (270 about a becomes -90 about a).
 // Returns false, with error zero, when either rotation is unusable (see isUsableRotation). The
 // angle comes from atan2 of the vector and scalar parts, which needs no clamp, stays exact near
 // identity and is never NaN for usable inputs.
-bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& from, engine::Vec3& error);
+inline bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& from, engine::Vec3& error);
+
+// --- definitions (inline: called per tracker per step, and their square root and arc tangent
+// overlap with the caller's work only when inlined) ---
+namespace detail {
+inline constexpr float kRad2Deg = 57.29577951308232f;
+inline constexpr float kMinSqrNorm = 1e-12f;  // below this a quaternion has no direction
+}  // namespace detail
+
+inline bool isUsableRotation(const engine::Quat& q) {
+  return q.isFinite() && engine::Quat::dot(q, q) > detail::kMinSqrNorm;
+}
+
+inline bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& from, engine::Vec3& error) {
+  error = {};
+  if (!isUsableRotation(to) || !isUsableRotation(from)) return false;
+  // For a non-unit from, inverse(from) is conjugate / |from|^2: a positive scale of the product,
+  // which changes neither the axis nor atan2's angle.
+  const engine::Quat q = to * from.conjugate();
+  if (!q.isFinite()) return false;
+  const engine::Vec3 v{q.x, q.y, q.z};
+  const float s = v.magnitude();
+  if (!(s > 1e-20f)) return true;  // identity (or its negative): no error
+  float angle = 2.0f * std::atan2(s, q.w) * detail::kRad2Deg;  // 0..360
+  if (angle > 180.0f) angle -= 360.0f;
+  if (angle < -180.0f) angle += 360.0f;
+  error = v * (angle / s);
+  return true;
+}
 
 }  // namespace tracking

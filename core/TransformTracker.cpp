@@ -103,15 +103,20 @@ void TransformTracker::step() {
     const Quat r = axisT->rotation();
     torque = tracking::fromFrame(r, {0, 0, tracking::toFrame(r, torque).z * 0.5f});
   }
-  // The body's frame is its transform's pose (physics writes it back after every step).
+  // The body's frame is its transform's pose (physics writes it back after every step). The
+  // torque is read back in that frame and applied as the same torque in world space.
   const Quat bodyRot = body->transform().rotation();
-  torque = tracking::maskAxes(tracking::toFrame(bodyRot, torque), rotX, rotY, rotZ);
-  if (!torque.isFinite()) {
+  Vec3 world = torque;
+  torque = tracking::toFrame(bodyRot, torque);
+  if (!rotX || !rotY || !rotZ) {
+    torque = tracking::maskAxes(torque, rotX, rotY, rotZ);
+    world = tracking::fromFrame(bodyRot, torque);
+  }
+  if (!world.isFinite()) {
     rotationPD.ResetController();
     return;
   }
-  // Body-relative torque, turned into world space with the pose at hand.
-  if (torque.sqrMagnitude() > 0.0f) body->addTorque(tracking::fromFrame(bodyRot, torque));
+  if (world.sqrMagnitude() > 0.0f) body->addTorque(world);
 }
 
 void TransformTracker::visit(engine::FieldVisitor& v) {
