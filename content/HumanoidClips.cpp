@@ -212,7 +212,9 @@ void crouchPose(PoseBuilder& p) {
 
 }  // namespace
 
-std::vector<ClipHandle> makeHumanoidClips() {
+namespace {
+
+std::vector<ClipHandle> buildHumanoidClips() {
   std::vector<ClipHandle> out;
   out.push_back(bake("Idle", 3.0f, true, [](PoseBuilder& p, float u) {
     const float b = std::sin(kTau * u);
@@ -347,6 +349,14 @@ std::vector<ClipHandle> makeHumanoidClips() {
     hand(p, 1, 85, 55);
   }));
   return out;
+}
+
+}  // namespace
+
+std::vector<ClipHandle> makeHumanoidClips() {
+  // Built once per process: the clips are immutable and shared by every world's animators.
+  static const std::vector<ClipHandle> clips = buildHumanoidClips();
+  return clips;
 }
 
 float humanoidClipSpeed(const AnimationClip& c) {

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-// All clips above, sampled at 30 keys per second.
+// All clips above, sampled at 30 keys per second (built on the first call, then shared).
 std::vector<engine::ClipHandle> makeHumanoidClips();
 
 // The ground speed (m/s) each locomotion clip was made for (0 for the others).
