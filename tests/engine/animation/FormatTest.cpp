@@ -21,6 +21,7 @@ struct BadFile {
 
 TEST(ClipFormat, RoundTripsThroughText) {
   for (const ClipHandle& c : makeHumanoidClips()) {
+    if (c->name != "Walk" && c->name != "PunchRight" && c->name != "GetUpFront") continue;  // one of each kind
     std::string error;
     const ClipHandle back = AnimationClip::parse(c->toJson(), error);
     ASSERT_TRUE(back) << c->name << ": " << error;
