@@ -43,7 +43,7 @@ void AnimationClip::accumulate(float t, float w, PoseAccumulator& acc) const {
     float f;
     locate(tr.times, ct, i0, i1, f);
     // Neighbouring keys are close (clips are sampled densely), where normalised lerp matches
-    // slerp to well under a hundredth of a degree and costs no trigonometry.
+    // slerp to a few hundredths of a degree and needs no trigonometry.
     const Quat q = i0 == i1 ? tr.values[i0] : Quat::lerp(tr.values[i0], tr.values[i1], f);
     acc.addRotation(index(tr.bone), q, w);
   }
