@@ -34,10 +34,10 @@ inline engine::Vec3 maskAxes(engine::Vec3 v, bool keepX, bool keepY, bool keepZ)
 inline bool isUsableRotation(const engine::Quat& q);
 
 // Rotation error that carries `from` onto `to` (to * inverse(from)) as axis * angle, angle in
-// degrees wrapped into [-180, 180] so the shorter way is taken (270 about a becomes -90 about a).
+// degrees taken the shorter way, within [-180, 180] (270 about a becomes -90 about a).
 // Returns false, with error zero, when either rotation is unusable (see isUsableRotation). The
-// angle comes from atan2 of the vector and scalar parts, which needs no clamp, stays exact near
-// identity and is never NaN for usable inputs.
+// angle comes from the arc tangent of the vector and scalar parts, which needs no clamp, stays
+// exact near identity and is never NaN for usable inputs.
 inline bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& from, engine::Vec3& error);
 
 // --- definitions (inline: called per tracker per step, and their square root and arc tangent
@@ -55,15 +55,28 @@ inline bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& fro
   error = {};
   if (!isUsableRotation(to) || !isUsableRotation(from)) return false;
   // For a non-unit from, inverse(from) is conjugate / |from|^2: a positive scale of the product,
-  // which changes neither the axis nor atan2's angle.
-  const engine::Quat q = to * from.conjugate();
+  // which changes neither the axis nor the angle.
+  engine::Quat q = to * from.conjugate();
   if (!q.isFinite()) return false;
+  // q and -q are the same rotation; with w >= 0 the angle is already the shorter way (0..180),
+  // which equals "angle in 0..360, minus 360 above 180" without its cancellation near 360.
+  if (q.w < 0.0f) q = {-q.x, -q.y, -q.z, -q.w};
   const engine::Vec3 v{q.x, q.y, q.z};
   const float s = v.magnitude();
-  if (!(s > 1e-20f)) return true;  // identity (or its negative): no error
-  float angle = 2.0f * std::atan2(s, q.w) * detail::kRad2Deg;  // 0..360
-  if (angle > 180.0f) angle -= 360.0f;
-  if (angle < -180.0f) angle += 360.0f;
+  if (!(s > 1e-20f)) return true;  // identity: no error
+  // Half angle atan2(s, w) in 0..pi/2. Trackers spend most steps close to their target, where
+  // the odd series of atan(s / w) to the 7th power is exact in float (the first dropped term is
+  // under 1.2e-9 of the result for s / w < 0.1, angles below about 11.4 degrees) and costs a
+  // fraction of the library call.
+  float half;
+  if (s < 0.1f * q.w) {
+    const float r = s / q.w;
+    const float r2 = r * r;
+    half = r * (1.0f + r2 * (-1.0f / 3.0f + r2 * (1.0f / 5.0f - r2 * (1.0f / 7.0f))));
+  } else {
+    half = std::atan2(s, q.w);
+  }
+  const float angle = 2.0f * half * detail::kRad2Deg;  // 0..180
   error = v * (angle / s);
   return true;
 }
