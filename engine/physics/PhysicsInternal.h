@@ -49,6 +49,88 @@ struct Actor {
 
 inline Actor* actorOf(const btCollisionObject* o) { return o ? static_cast<Actor*>(o->getUserPointer()) : nullptr; }
 
+// Pair-filter facts packed into btCollisionObject::m_userIndex, so the per-pair filter reads
+// only the two objects Bullet already holds. m_userIndex2 is the owning body's key (0: none).
+enum ObjectFlags : int {
+  kLayerMask = 31,      // layer of the object's single collider
+  kSingle = 1 << 5,     // the shape is one collider (else a compound filtered per child)
+  kDynamic = 1 << 6,    // a non-kinematic body
+  kTrigger = 1 << 7,
+  kHasBody = 1 << 8,    // a body, or a trigger attached to one
+  kIgnores = 1 << 9,    // the single collider is named in some ignore pair
+  kOurs = 1 << 29,
+};
+
+// Whether an object has components that may handle contact events (anything but Transform and
+// the physics components). Cached on (component count, last component id), which changes with
+// every add and every removal.
+struct ListenCache {
+  size_t count = ~size_t{0};
+  int lastId = 0;
+  uint32_t step = 0;  // checked during this step already
+  bool listens = false;
+};
+
+// Open-addressing map from pair key to slot (linear probing, backward-shift deletion): no
+// allocation once its capacity is reached.
+class PairMap {
+ public:
+  int find(uint64_t key) const {
+    if (keys_.empty()) return -1;
+    for (size_t i = hash(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) return vals_[i];
+      if (keys_[i] == 0) return -1;
+    }
+  }
+  void insert(uint64_t key, int val) {
+    if ((size_ + 1) * 2 > keys_.size()) grow();
+    size_t i = hash(key);
+    while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
+    if (keys_[i] == 0) ++size_;
+    keys_[i] = key;
+    vals_[i] = val;
+  }
+  void erase(uint64_t key) {
+    if (keys_.empty()) return;
+    size_t i = hash(key);
+    while (keys_[i] != key) {
+      if (keys_[i] == 0) return;
+      i = (i + 1) & mask_;
+    }
+    --size_;
+    for (size_t j = (i + 1) & mask_; keys_[j] != 0; j = (j + 1) & mask_) {
+      const size_t home = hash(keys_[j]);
+      // Move j back into the hole at i when its home slot is not in (i, j].
+      if (((j - home) & mask_) >= ((j - i) & mask_)) {
+        keys_[i] = keys_[j];
+        vals_[i] = vals_[j];
+        i = j;
+      }
+    }
+    keys_[i] = 0;
+  }
+
+ private:
+  size_t hash(uint64_t k) const { return static_cast<size_t>((k * 0x9e3779b97f4a7c15ull) >> 20) & mask_; }
+  void grow() {
+    std::vector<uint64_t> oldK;
+    std::vector<int> oldV;
+    oldK.swap(keys_);
+    oldV.swap(vals_);
+    const size_t n = oldK.empty() ? 1024 : oldK.size() * 2;
+    keys_.assign(n, 0);
+    vals_.assign(n, -1);
+    mask_ = n - 1;
+    size_ = 0;
+    for (size_t i = 0; i < oldK.size(); ++i)
+      if (oldK[i]) insert(oldK[i], oldV[i]);
+  }
+  std::vector<uint64_t> keys_;  // 0 = empty (instance ids start at 1, so no real key is 0)
+  std::vector<int> vals_;
+  size_t mask_ = 0;
+  size_t size_ = 0;
+};
+
 struct ColliderState {
   PhysicsWorld::Impl* world = nullptr;  // set while registered
   uint64_t order = 0;                   // registration order
@@ -67,6 +149,7 @@ struct ColliderState {
   int ignoreCount = 0;   // entries in the ignore-pair set naming this collider
   int pairCount = 0;     // live contact/trigger pair records naming this collider
   uint32_t queryStamp = 0;
+  ListenCache listen;
 };
 
 struct BodyState {
@@ -98,6 +181,7 @@ struct BodyState {
   Vec3 preStepVelocity{};
   bool activeAtStart = false;
   btTransform comInv = btTransform::getIdentity();
+  ListenCache listen;
   uint32_t generation = 0;  // incremented whenever rb is recreated (joints rebuild on change)
   // Parts for mass properties (scratch).
 };
@@ -112,6 +196,7 @@ struct PairRecord {
   bool begun = false;
   bool live = false;
   bool awake = false;
+  bool listen = false;
   int pointStart = 0, pointCount = 0;
   Vec3 impulseA{};         // impulse on a's side
 };
@@ -188,7 +273,7 @@ struct PhysicsWorld::Impl {
   // Contact and trigger pairs.
   std::vector<physics_detail::PairRecord> pairs;   // slab; free slots have live = false
   std::vector<int> freePairs;
-  std::unordered_map<uint64_t, int> pairIndex;
+  physics_detail::PairMap pairIndex;
   std::vector<int> touched;                        // pair slots touched this step, in order
   std::vector<ContactPoint> rawPoints;             // this step's points, unsorted
   std::vector<int> rawPointPair;
@@ -239,6 +324,10 @@ struct PhysicsWorld::Impl {
 
   // --- filters ---
   bool collidersInteract(const Collider& a, const Collider& b) const;
+  void refreshFlags(btCollisionObject* o, const physics_detail::Actor& a);
+  void refreshFlagsOf(Collider& c);
+  bool sideListens(Collider& c);
+  int findPair(btPersistentManifold* m, Collider* ca, Collider* cb, bool trigger);
   static uint64_t pairKey(const Collider& a, const Collider& b);
 
   // Body pose helpers.

@@ -73,17 +73,21 @@ bool childPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
 }  // namespace
 
 bool ZovDispatcher::needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) {
-  const Actor* a = actorOf(o0);
-  const Actor* b = actorOf(o1);
-  if (!a || !b) return btCollisionDispatcher::needsCollision(o0, o1);
-  if (a->body && a->body == b->body) return false;
-  const bool trigger = a->kind == ActorKind::Trigger || b->kind == ActorKind::Trigger;
+  const int fa = o0->getUserIndex(), fb = o1->getUserIndex();
+  if (fa < 0 || fb < 0 || !(fa & fb & kOurs)) return btCollisionDispatcher::needsCollision(o0, o1);
+  const int ba = o0->getUserIndex2();
+  if (ba && ba == o1->getUserIndex2()) return false;  // a body's own colliders and triggers
+  const int any = fa | fb;
+  const bool trigger = (any & kTrigger) != 0;
   if (trigger) {
-    if (!a->body && !b->body) return false;
-  } else if (!a->dynamic() && !b->dynamic()) {
+    if (!(any & kHasBody)) return false;
+  } else if (!(any & kDynamic)) {
     return false;
   }
-  if (a->single && b->single && !w_->collidersInteract(*a->single, *b->single)) return false;
+  if (fa & fb & kSingle) {
+    if (!(w_->layerMatrix[fa & kLayerMask] & (1u << (fb & kLayerMask)))) return false;
+    if ((fa & fb & kIgnores) && !w_->collidersInteract(*actorOf(o0)->single, *actorOf(o1)->single)) return false;
+  }
   // Triggers are checked even when both sides sleep, so a sleeping body stays "inside".
   return trigger || btCollisionDispatcher::needsCollision(o0, o1);
 }
@@ -104,7 +108,7 @@ void ZovDynamicsWorld::integrateTransforms(btScalar h) {
       rb->setAngularVelocity(w);
       w2 = maxW * maxW;
     }
-    if (w2 * h * h > kBulletAngleClamp * kBulletAngleClamp * btScalar(0.98)) {
+    if (w2 * h * h > kBulletAngleClamp * kBulletAngleClamp) {  // where Bullet would clamp
       const btScalar len = btSqrt(w2);
       btQuaternion q = btQuaternion(w / len, len * h) * rb->getWorldTransform().getRotation();
       q.normalize();
@@ -139,7 +143,8 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), world(o.world()) {
   gCalculateCombinedRestitutionCallback = &combinedRestitution;
   gContactAddedCallback = &contactAdded;
   pairs.reserve(256);
-  events.reserve(256);
+  freePairs.reserve(256);
+  events.reserve(512);
   touched.reserve(256);
 }
 
@@ -213,6 +218,8 @@ void PhysicsWorld::ignoreCollision(Collider& a, Collider& b, bool ignore) {
   }
   // A pair that is already touching keeps its manifold (and its solver contact) until the pair
   // is rebuilt: drop it so the change applies at the next step.
+  impl_->refreshFlagsOf(a);
+  impl_->refreshFlagsOf(b);
   impl_->cleanPairsOf(a);
   impl_->cleanPairsOf(b);
 }
@@ -256,7 +263,10 @@ void PhysicsWorld::onComponentDestroyed(Component& c) {
 void PhysicsWorld::onLayerChanged(GameObject& g) {
   for (const auto& c : g.components())
     if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->physicsState().world == impl_.get())
+    {
+      impl_->refreshFlagsOf(*col);
       impl_->cleanPairsOf(*col);
+    }
 }
 
 void PhysicsWorld::onParentChanged(Transform& t) {
@@ -540,7 +550,16 @@ MassPart massPartOf(const Collider& c, const btTransform& local) {
 
 bool nearIdentity(const btTransform& t) {
   const btQuaternion q = t.getRotation();
-  return t.getOrigin().length2() < 1e-12f && std::fabs(std::fabs(q.w()) - 1) < 1e-7f;
+  return t.getOrigin().length2() < 1e-12f && std::fabs(std::fabs(q.w()) - 1) < 1e-6f;
+}
+
+// A collider's shape frame in its body's frame; exact for colliders on the body's own object.
+btTransform shapeInBody(const Rigidbody& b, const Collider& c, const btTransform& invBody) {
+  if (&c.transform() == &b.transform()) {
+    const ColliderShape s = c.worldShape();
+    return btTransform(btQuaternion::getIdentity(), toBt(b.transform().rotation().inverse() * (s.position - b.transform().position())));
+  }
+  return invBody * toBt(c.worldShape().position, c.worldShape().rotation);
 }
 
 }  // namespace
@@ -560,11 +579,11 @@ void PhysicsWorld::Impl::buildBody(Rigidbody& b) {
   for (Collider* c : s.colliders) {
     ensureShape(*c);
     ColliderState& cs = c->physicsState();
-    cs.inBody = inv * shapeWorld(*c);
+    cs.inBody = shapeInBody(b, *c, inv);
     parts.push_back(massPartOf(*c, cs.inBody));
   }
   for (Collider* c : s.triggers) {
-    c->physicsState().inBody = inv * shapeWorld(*c);
+    c->physicsState().inBody = shapeInBody(b, *c, inv);
     c->physicsState().objectDirty = true;
   }
 
@@ -594,10 +613,22 @@ void PhysicsWorld::Impl::buildBody(Rigidbody& b) {
                      m * (o2 - o.z() * o.z()));
       for (int i = 0; i < 3; ++i) tensor[i] = tensor[i] + rot[i] + shift[i];
     }
+    // Off-diagonal round-off would turn a symmetric body's (arbitrary) principal frame at
+    // random: clear it, and only diagonalize a tensor that really has off-diagonal terms.
+    const btScalar scaleI = std::max(tensor[0][0], std::max(tensor[1][1], tensor[2][2]));
+    bool offDiagonal = false;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        if (i != j) {
+          if (std::fabs(tensor[i][j]) <= scaleI * btScalar(1e-5))
+            tensor[i][j] = 0;
+          else
+            offDiagonal = true;
+        }
     btMatrix3x3 principal;
     principal.setIdentity();
     btMatrix3x3 diag = tensor;
-    diag.diagonalize(principal, btScalar(1e-9), 32);
+    if (offDiagonal) diag.diagonalize(principal, btScalar(1e-9), 32);
     s.autoInertia = {std::max(diag[0][0], btScalar(1e-9)), std::max(diag[1][1], btScalar(1e-9)),
                      std::max(diag[2][2], btScalar(1e-9))};
     btQuaternion pq;
@@ -695,6 +726,7 @@ void PhysicsWorld::Impl::buildBody(Rigidbody& b) {
   }
   s.dampingDirty = true;
   applyDamping(b, lastH > 0 ? lastH : owner.world().time().fixedDeltaTime());
+  refreshFlags(s.rb.get(), s.actor);
   addBodyToWorld(b);
 }
 
@@ -733,6 +765,7 @@ void PhysicsWorld::Impl::buildColliderObject(Collider& c) {
   s.actor.body = s.owner;
   s.actor.children.clear();
   o->setUserPointer(&s.actor);
+  refreshFlags(o, s.actor);
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o->setCollisionFlags(flags);
@@ -770,8 +803,30 @@ void PhysicsWorld::Impl::updateSolverIterations() {
 void PhysicsWorld::Impl::flush() {
   if (!structureDirty) return;
   structureDirty = false;
-  for (Rigidbody* b : bodies)
-    if (b->physicsState().dirty) buildBody(*b);
+  // Bodies and own-object colliders enter Bullet in registration order (insertion order
+  // changes results; this keeps a scene's result independent of how its changes were batched).
+  size_t bi = 0, ci = 0;
+  while (bi < bodies.size() || ci < colliders.size()) {
+    const bool takeBody = ci >= colliders.size() ||
+                          (bi < bodies.size() && bodies[bi]->physicsState().order < colliders[ci]->physicsState().order);
+    if (takeBody) {
+      Rigidbody* b = bodies[bi++];
+      if (b->physicsState().dirty) buildBody(*b);
+      continue;
+    }
+    Collider* c = colliders[ci++];
+    ColliderState& s = c->physicsState();
+    if (!s.objectDirty) continue;
+    if (s.owner && s.owner->physicsState().dirty) {
+      // Built right after its body (which comes later in the order).
+      continue;
+    }
+    s.objectDirty = false;
+    if (!s.owner || c->isTrigger())
+      buildColliderObject(*c);
+    else
+      removeColliderObject(*c);
+  }
   for (Collider* c : colliders) {
     ColliderState& s = c->physicsState();
     if (!s.objectDirty) continue;
@@ -965,6 +1020,29 @@ bool PhysicsWorld::Impl::collidersInteract(const Collider& a, const Collider& b)
   return true;
 }
 
+void PhysicsWorld::Impl::refreshFlags(btCollisionObject* o, const Actor& a) {
+  int f = kOurs;
+  if (a.single) {
+    f |= kSingle | (a.single->gameObject().layer() & kLayerMask);
+    if (a.single->physicsState().ignoreCount > 0) f |= kIgnores;
+  }
+  if (a.kind == ActorKind::Trigger) f |= kTrigger;
+  if (a.body) f |= kHasBody;
+  if (a.dynamic()) f |= kDynamic;
+  o->setUserIndex(f);
+  o->setUserIndex2(a.body ? static_cast<int>(a.body->physicsState().order) : 0);
+}
+
+void PhysicsWorld::Impl::refreshFlagsOf(Collider& c) {
+  ColliderState& s = c.physicsState();
+  if (s.world != this) return;
+  if (s.object && s.inWorld) refreshFlags(s.object.get(), s.actor);
+  if (s.owner) {
+    BodyState& b = s.owner->physicsState();
+    if (b.rb) refreshFlags(b.rb.get(), b.actor);
+  }
+}
+
 void PhysicsWorld::Impl::freePair(int slot) {
   PairRecord& r = pairs[static_cast<size_t>(slot)];
   if (!r.live) return;
@@ -982,11 +1060,82 @@ Vec3 velocityOf(const Collider& c) {
 }
 }  // namespace
 
+namespace {
+bool objectListens(const GameObject& g, ListenCache& cache, uint32_t step) {
+  if (cache.step == step) return cache.listens;
+  cache.step = step;
+  const auto& comps = g.components();
+  const int last = comps.empty() ? 0 : comps.back()->instanceId();
+  if (comps.size() == cache.count && last == cache.lastId) return cache.listens;
+  cache.count = comps.size();
+  cache.lastId = last;
+  cache.listens = false;
+  for (const auto& p : comps) {
+    const Component* x = p.get();
+    if (dynamic_cast<const Transform*>(x) || dynamic_cast<const Collider*>(x) || dynamic_cast<const Rigidbody*>(x))
+      continue;
+    cache.listens = true;
+    break;
+  }
+  return cache.listens;
+}
+}  // namespace
+
+bool PhysicsWorld::Impl::sideListens(Collider& c) {
+  ColliderState& cs = c.physicsState();
+  if (objectListens(c.gameObject(), cs.listen, stepIndex)) return true;
+  Rigidbody* b = cs.owner;
+  return b && &b->gameObject() != &c.gameObject() && objectListens(b->gameObject(), b->physicsState().listen, stepIndex);
+}
+
+int PhysicsWorld::Impl::findPair(btPersistentManifold* m, Collider* ca, Collider* cb, bool trigger) {
+  // The manifold remembers its last pair slot (m_companionIdA is unused by the single-threaded
+  // dispatcher), which spares the hash lookup in steady state.
+  const int hint = m->m_companionIdA - 1;
+  if (hint >= 0 && static_cast<size_t>(hint) < pairs.size()) {
+    const PairRecord& r = pairs[static_cast<size_t>(hint)];
+    if (r.live && ((r.ra == ca && r.rb == cb) || (r.ra == cb && r.rb == ca))) return hint;
+  }
+  const uint64_t key = pairKey(*ca, *cb);
+  int slot = pairIndex.find(key);
+  if (slot < 0) {
+    if (!freePairs.empty()) {
+      slot = freePairs.back();
+      freePairs.pop_back();
+    } else {
+      slot = static_cast<int>(pairs.size());
+      pairs.emplace_back();
+      // Lists bounded by the pair count grow with it, never later inside a steady step.
+      if (freePairs.capacity() < pairs.capacity()) freePairs.reserve(pairs.capacity());
+      if (touched.capacity() < pairs.capacity()) touched.reserve(pairs.capacity());
+      if (events.capacity() < 2 * pairs.capacity()) events.reserve(2 * pairs.capacity());
+    }
+    PairRecord& r = pairs[static_cast<size_t>(slot)];
+    const bool aFirst = ca->instanceId() < cb->instanceId();
+    r.key = key;
+    r.ra = aFirst ? ca : cb;
+    r.rb = aFirst ? cb : ca;
+    r.a = r.ra;
+    r.b = r.rb;
+    r.trigger = trigger;
+    r.live = true;
+    r.begun = false;
+    r.step = 0;
+    ++r.ra->physicsState().pairCount;
+    ++r.rb->physicsState().pairCount;
+    pairIndex.insert(key, slot);
+  }
+  m->m_companionIdA = slot + 1;
+  return slot;
+}
+
 void PhysicsWorld::Impl::collectPairs() {
   ++stepIndex;
   touched.clear();
   rawPoints.clear();
   rawPointPair.clear();
+  bool contiguous = true;
+  int lastPointSlot = -1;
   const int n = dispatcher->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -998,59 +1147,44 @@ void PhysicsWorld::Impl::collectPairs() {
     const bool trigger = A->kind == ActorKind::Trigger || B->kind == ActorKind::Trigger;
     const bool awake = m->getBody0()->isActive() || m->getBody1()->isActive();
     const btScalar limit = trigger ? btScalar(0) : btScalar(PhysicsWorld::kContactOffset);
+    Collider* lastA = nullptr;
+    Collider* lastB = nullptr;
+    int slot = -1;
     for (int j = 0; j < np; ++j) {
       const btManifoldPoint& p = m->getContactPoint(j);
       if (p.getDistance() > limit) continue;
       Collider* ca = A->colliderFor(p.m_index0);
       Collider* cb = B->colliderFor(p.m_index1);
       if (!ca || !cb || ca == cb) continue;
-      const uint64_t key = pairKey(*ca, *cb);
-      // The manifold remembers its last pair slot (m_companionIdA is unused by the
-      // single-threaded dispatcher), which spares the hash lookup in steady state.
-      int slot = m->m_companionIdA - 1;
-      if (slot < 0 || static_cast<size_t>(slot) >= pairs.size() || !pairs[static_cast<size_t>(slot)].live ||
-          pairs[static_cast<size_t>(slot)].key != key) {
-        auto it = pairIndex.find(key);
-        if (it != pairIndex.end()) {
-          slot = it->second;
-        } else {
-          if (!freePairs.empty()) {
-            slot = freePairs.back();
-            freePairs.pop_back();
-          } else {
-            slot = static_cast<int>(pairs.size());
-            pairs.emplace_back();
-          }
-          PairRecord& r = pairs[static_cast<size_t>(slot)];
-          const bool aFirst = ca->instanceId() < cb->instanceId();
-          r.key = key;
-          r.ra = aFirst ? ca : cb;
-          r.rb = aFirst ? cb : ca;
-          r.a = r.ra;
-          r.b = r.rb;
-          r.trigger = trigger;
-          r.live = true;
-          r.begun = false;
-          r.step = 0;
-          ++r.ra->physicsState().pairCount;
-          ++r.rb->physicsState().pairCount;
-          pairIndex.emplace(key, slot);
+      if (ca != lastA || cb != lastB) {
+        lastA = ca;
+        lastB = cb;
+        // Only pairs someone listens to are tracked; a listener added later sees a begin.
+        if (!sideListens(*ca) && !sideListens(*cb)) {
+          slot = -1;
+          continue;
         }
-        m->m_companionIdA = slot + 1;
+        slot = findPair(m, ca, cb, trigger);
+        PairRecord& r = pairs[static_cast<size_t>(slot)];
+        if (r.step != stepIndex) {
+          r.step = stepIndex;
+          r.pointStart = static_cast<int>(rawPoints.size());
+          r.pointCount = 0;
+          r.impulseA = Vec3{};
+          r.awake = false;
+          r.listen = true;
+          touched.push_back(slot);
+        }
+        r.awake = r.awake || awake;
       }
+      if (slot < 0) continue;
       PairRecord& r = pairs[static_cast<size_t>(slot)];
-      if (r.step != stepIndex) {
-        r.step = stepIndex;
-        r.pointCount = 0;
-        r.impulseA = Vec3{};
-        r.awake = false;
-        touched.push_back(slot);
-      }
-      r.awake = r.awake || awake;
-      if (trigger) continue;
+      // Points are gathered only for pairs that will be reported this step.
+      if (trigger || !r.listen || (!r.awake && r.begun)) continue;
+      if (slot != lastPointSlot && r.pointCount > 0) contiguous = false;
+      lastPointSlot = slot;
       // Bullet's normal on B points from B towards A: it pushes A.
-      const bool aIsBody0 = r.ra == ca;
-      const btVector3 nA = aIsBody0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB;
+      const btVector3 nA = r.ra == ca ? p.m_normalWorldOnB : -p.m_normalWorldOnB;
       r.impulseA += fromBt(nA * p.m_appliedImpulse);
       const btVector3 mid = (p.getPositionWorldOnA() + p.getPositionWorldOnB()) * btScalar(0.5);
       rawPoints.push_back(ContactPoint{fromBt(mid), fromBt(nA), p.getDistance(), r.ra, r.rb});
@@ -1058,23 +1192,27 @@ void PhysicsWorld::Impl::collectPairs() {
       ++r.pointCount;
     }
   }
-  // Group the points by pair (counting sort over the touched order).
-  int offset = 0;
-  for (int slot : touched) {
-    PairRecord& r = pairs[static_cast<size_t>(slot)];
-    r.pointStart = offset;
-    offset += r.pointCount;
-    r.pointCount = 0;
-  }
-  points.resize(rawPoints.size());
-  for (size_t i = 0; i < rawPoints.size(); ++i) {
-    PairRecord& r = pairs[static_cast<size_t>(rawPointPair[i])];
-    points[static_cast<size_t>(r.pointStart + r.pointCount++)] = rawPoints[i];
+  if (contiguous) {
+    points.swap(rawPoints);
+  } else {
+    // Some pair's points came in pieces: group them (counting sort over the touched order).
+    int offset = 0;
+    for (int t : touched) {
+      PairRecord& r = pairs[static_cast<size_t>(t)];
+      r.pointStart = offset;
+      offset += r.pointCount;
+      r.pointCount = 0;
+    }
+    points.resize(rawPoints.size());
+    for (size_t k = 0; k < rawPoints.size(); ++k) {
+      PairRecord& r = pairs[static_cast<size_t>(rawPointPair[k])];
+      points[static_cast<size_t>(r.pointStart + r.pointCount++)] = rawPoints[k];
+    }
   }
   // Events: begin/stay in touch order, then ends in slot order.
   events.clear();
-  for (int slot : touched) {
-    PairRecord& r = pairs[static_cast<size_t>(slot)];
+  for (int t : touched) {
+    PairRecord& r = pairs[static_cast<size_t>(t)];
     PendingEvent e;
     if (!r.begun) {
       r.begun = true;
@@ -1084,6 +1222,7 @@ void PhysicsWorld::Impl::collectPairs() {
     } else {
       continue;
     }
+    if (!r.listen) continue;
     e.a = r.a;
     e.b = r.b;
     e.impulseA = r.impulseA;
@@ -1092,16 +1231,18 @@ void PhysicsWorld::Impl::collectPairs() {
     e.pointCount = r.pointCount;
     events.push_back(e);
   }
-  for (size_t slot = 0; slot < pairs.size(); ++slot) {
-    PairRecord& r = pairs[slot];
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    PairRecord& r = pairs[k];
     if (!r.live || r.step == stepIndex) continue;
-    PendingEvent e;
-    e.type = r.trigger ? PendingEvent::TriggerExit : PendingEvent::ContactEnd;
-    e.a = r.a;
-    e.b = r.b;
-    e.relVelA = velocityOf(*r.ra) - velocityOf(*r.rb);
-    events.push_back(e);
-    freePair(static_cast<int>(slot));
+    if (sideListens(*r.ra) || sideListens(*r.rb)) {
+      PendingEvent e;
+      e.type = r.trigger ? PendingEvent::TriggerExit : PendingEvent::ContactEnd;
+      e.a = r.a;
+      e.b = r.b;
+      e.relVelA = velocityOf(*r.ra) - velocityOf(*r.rb);
+      events.push_back(e);
+    }
+    freePair(static_cast<int>(k));
   }
 }
 

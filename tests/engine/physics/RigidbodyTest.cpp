@@ -2,6 +2,8 @@
 // kinematic toggling, freeze constraints, teleports, fast spins, determinism.
 #include "PhysicsTestScene.h"
 
+#include "engine/physics/BulletReferenceScene.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -392,6 +394,45 @@ TEST(Rigidbody, RemovingOnlyTheBodyLeavesAStaticCollider) {
   EXPECT_EQ(g.getComponent<BoxCollider>()->attachedRigidbody(), nullptr);
   EXPECT_EQ(r.phys.bodyCount(), 0u);
   EXPECT_EQ(r.phys.colliderCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The layer adds no physics of its own: a pile built through it matches Bullet alone with the
+// same settings, bit for bit.
+TEST(Rigidbody, MatchesBulletAloneBitForBit) {
+  Rig r;
+  BulletReferenceScene ref;
+  // The reference multiplies sqrt(0.6) by sqrt(0.6); ask our layer for the same arithmetic.
+  PhysicMaterial m;
+  m.dynamicFriction = std::sqrt(0.6f);
+  m.frictionCombine = PhysicMaterialCombine::Multiply;
+  r.box("Floor", {0, -0.5f, 0}, {20, 1, 20}, false).getComponent<Collider>()->setMaterial(m);
+  ref.addBox({0, -0.5f, 0}, Quat::identity(), {20, 1, 20}, 0);
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < 12; ++i) {
+    const Vec3 p{0.3f * static_cast<float>(i % 3), 0.5f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)};
+    const Quat q = Quat::euler(0, 10.0f * static_cast<float>(i), 0);
+    GameObject& g = r.world.scene().createObject("Box");
+    g.transform().setPositionAndRotation(p, q);
+    g.addComponent<BoxCollider>().setMaterial(m);
+    g.addComponent<Rigidbody>().setMaxAngularVelocity(1e6f);
+    boxes.push_back(&g);
+    // The transform stores the rotation normalized, and normalizes again for the world pose.
+    ref.addBox(p, q.normalized().normalized(), {1, 1, 1}, 1);
+  }
+  for (int s = 0; s < 150; ++s) {
+    r.step();
+    ref.step(kH);
+  }
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Vec3 a = boxes[i]->transform().position(), b = ref.position(static_cast<int>(i) + 1);
+    EXPECT_EQ(a.x, b.x) << i;
+    EXPECT_EQ(a.y, b.y) << i;
+    EXPECT_EQ(a.z, b.z) << i;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// A bare Bullet world with the same settings our PhysicsWorld uses (broadphase, solver,
+// iteration count, margins, sleeping thresholds, drag mapping, friction), for benchmarks and
+// tests that compare our layer with Bullet alone. Bullet stays behind this header.
+#include "engine/math/Quat.h"
+#include "engine/math/Vec3.h"
+
+#include <memory>
+
+namespace engine {
+
+class BulletReferenceScene {
+ public:
+  explicit BulletReferenceScene(const Vec3& gravity = {0, -9.81f, 0}, int solverIterations = 6);
+  ~BulletReferenceScene();
+  BulletReferenceScene(const BulletReferenceScene&) = delete;
+  BulletReferenceScene& operator=(const BulletReferenceScene&) = delete;
+
+  // Boxes by full size (m); mass 0 = static. Returns the body index.
+  int addBox(const Vec3& position, const Quat& rotation, const Vec3& size, float mass);
+  int addSphere(const Vec3& position, float radius, float mass);
+  // A capsule along y, full height including caps.
+  int addCapsule(const Vec3& position, const Quat& rotation, float radius, float height, float mass);
+  // A D6 joint (generic 6-DoF spring2) with all linear axes locked and the angular axes limited
+  // to +-limitDeg, with angular drives (spring, damper) toward the current relative pose.
+  void addJoint(int bodyA, int bodyB, const Vec3& worldAnchor, float limitDeg, float spring, float damper);
+  void step(float h);
+  Vec3 position(int body) const;
+  Quat rotation(int body) const;
+  int bodyCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
