@@ -1,0 +1,129 @@
+// The shipped headless demo timeline (content/timelines/demo.json) played against the shipped
+// templates (PlayerRig, Box, ClimbBar) in the test room's layout: the right hand takes the box
+// from the table, lifts and turns it, hands it to the left, the left throws it over the table,
+// then both hands climb the fixed bar.
+#include "GrabWorld.h"
+
+#include "core/CoreComponents.h"
+#include "engine/assets/Assets.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "interaction/InteractionComponents.h"
+#include "player/PlayerComponents.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace grabtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path contentDir() {
+  const char* env = std::getenv("ZOV_CONTENT_DIR");
+  return env && *env ? fs::path(env) : fs::path("content");
+}
+
+struct Demo {
+  engine::World world;
+  engine::ScriptedXRDevice* device = nullptr;
+  engine::PhysicsWorld* physics = nullptr;
+  GameObject* player = nullptr;
+  GameObject* box = nullptr;
+  GameObject* bar = nullptr;
+
+  bool build(std::string& error) {
+    world.time().setFixedDeltaTime(kH);
+    auto dev = std::make_unique<engine::ScriptedXRDevice>();
+    if (!dev->timeline().loadFile(contentDir() / "timelines" / "demo.json", error)) return false;
+    device = dev.get();
+    world.addSystem<engine::XRSystem>(world, std::move(dev));
+    physics = &world.addSystem<engine::PhysicsWorld>(world);
+    auto& assets = world.addSystem<engine::Assets>(world, contentDir());
+    engine::registerPhysicsComponents(assets.registry());
+    registerCoreComponents(assets.registry());
+    registerPlayerComponents(assets.registry());
+    registerInteractionComponents(assets.registry());
+
+    // The test room's floor and table.
+    engine::Scene& s = world.scene();
+    auto solid = [&](const char* name, const Vec3& pos, const Vec3& size) {
+      GameObject& g = s.createObject(name);
+      g.transform().setPosition(pos);
+      g.addComponent<engine::BoxCollider>().setSize(size);
+    };
+    solid("Floor", {0, -0.1f, 0}, {12, 0.2f, 12});
+    solid("TableTop", {0, 0.725f, 0.75f}, {1.2f, 0.05f, 0.6f});
+    solid("TableBase", {0, 0.35f, 0.75f}, {1.0f, 0.7f, 0.4f});
+
+    GameObject* rigT = assets.templateObject("PlayerRig");
+    GameObject* boxT = assets.templateObject("Box");
+    GameObject* barT = assets.templateObject("ClimbBar");
+    if (!rigT || !boxT || !barT) {
+      error = "missing template";
+      return false;
+    }
+    player = &engine::instantiate(*rigT, Vec3{}, Quat::identity());
+    // Climbing moves the rig's body, so it must be dynamic and stand on something.
+    auto* body = player->getComponent<Rigidbody>();
+    body->setIsKinematic(false);
+    body->setUseGravity(true);
+    body->setConstraints(engine::FreezeRotation);
+    auto& capsule = player->addComponent<engine::CapsuleCollider>();
+    capsule.setRadius(0.2f);
+    capsule.setHeight(1.8f);
+    capsule.setCenter({0, 0.9f, 0});
+    std::vector<engine::Collider*> handCols;
+    for (const char* hand : {"LeftHandPhysical", "RightHandPhysical"})
+      player->transform().find(hand)->gameObject().getComponentsInChildren(handCols);
+    for (engine::Collider* c : handCols) physics->ignoreCollision(capsule, *c);
+
+    box = &engine::instantiate(*boxT, Vec3{-0.3f, 0.83f, 0.65f}, Quat::identity());
+    bar = &engine::instantiate(*barT, Vec3{0, 1.8f, 0.35f}, Quat::identity());
+    return true;
+  }
+  void runUntil(double t) {
+    while (world.time().realtimeSinceStartup() < t - 1e-9) world.frame(kH);
+  }
+};
+
+}  // namespace
+
+TEST(DemoTimeline, GrabLiftTurnHandOverThrowAndClimb) {
+  Demo d;
+  std::string error;
+  ASSERT_TRUE(d.build(error)) << error;
+  auto* box = d.box->getComponent<ZovGrabInteractable>();
+  auto* bar = d.bar->getComponent<ZovGrabInteractable>();
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(bar, nullptr);
+  const Vec3 boxStart = d.box->transform().position();
+  const float rigStart = d.player->transform().position().y;
+
+  d.runUntil(2.6);
+  EXPECT_TRUE(box->rightGrabbed) << "the right hand took the box";
+  EXPECT_FALSE(box->leftGrabbed);
+
+  d.runUntil(4.2);
+  EXPECT_GT(d.box->transform().position().y, 1.0f) << "lifted";
+  const Vec3 fwd = d.box->transform().forward();
+  EXPECT_GT(std::abs(fwd.x), 0.9f) << "turned a quarter about the vertical";
+
+  d.runUntil(5.6);
+  EXPECT_TRUE(box->leftGrabbed) << "handed over to the left";
+  EXPECT_FALSE(box->rightGrabbed);
+
+  d.runUntil(6.9);
+  EXPECT_FALSE(box->isSelected) << "thrown";
+  EXPECT_GT(d.box->getComponent<Rigidbody>()->velocity().z, 1.5f);
+
+  d.runUntil(9.5);
+  EXPECT_TRUE(bar->leftGrabbed && bar->rightGrabbed) << "both hands on the bar";
+
+  d.runUntil(12.0);
+  const Vec3 boxEnd = d.box->transform().position();
+  EXPECT_GT(boxEnd.z, 1.5f) << "landed beyond the table";
+  EXPECT_GT((boxEnd - boxStart).magnitude(), 1.0f);
+  EXPECT_GT(d.player->transform().position().y - rigStart, 0.2f) << "the rig climbed";
+  EXPECT_TRUE(bar->leftGrabbed && bar->rightGrabbed);
+}
