@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kMaxPathPolys = 512;
 constexpr unsigned short kWalkFlag = 1;
+constexpr int kMaxCells = 2048;        // per side of the single tile
+constexpr float kMaxCellSize = 1.0f;   // m: coarser than this would lose doorways entirely
 
 // Owners for Recast's intermediate products (freed with its own allocators).
 struct RecastBuild {
@@ -82,16 +84,19 @@ std::unique_ptr<NavMesh> NavMesh::bake(const NavGeometry& g, const NavMeshSettin
   cfg.cs = cs;
   cfg.ch = ch;
   cfg.walkableSlopeAngle = s.maxSlope;
-  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / ch));
-  cfg.walkableClimb = static_cast<int>(std::floor(s.maxClimb / ch));
-  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cs));
-  cfg.maxEdgeLen = static_cast<int>(12.0f / cs);
   cfg.maxSimplificationError = 1.3f;
-  cfg.minRegionArea = static_cast<int>(s.minRegionArea / (cs * cs));
-  cfg.mergeRegionArea = static_cast<int>(20.0f / (cs * cs));
   cfg.maxVertsPerPoly = 6;
-  cfg.detailSampleDist = cs * 6.0f;
-  cfg.detailSampleMaxError = ch;
+  // Everything measured in cells follows the cell size (which may still grow below).
+  auto derive = [&] {
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.maxClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+    cfg.minRegionArea = static_cast<int>(s.minRegionArea / (cfg.cs * cfg.cs));
+    cfg.mergeRegionArea = static_cast<int>(20.0f / (cfg.cs * cfg.cs));
+    cfg.detailSampleDist = cfg.cs * 6.0f;
+    cfg.detailSampleMaxError = cfg.ch;
+  };
   const std::vector<Vec3>& v = g.vertices;
   const float* verts = &v[0].x;
   static_assert(sizeof(Vec3) == 3 * sizeof(float), "Vec3 must be three packed floats");
@@ -104,7 +109,16 @@ std::unique_ptr<NavMesh> NavMesh::bake(const NavGeometry& g, const NavMeshSettin
   }
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
   if (cfg.width < 1 || cfg.height < 1) return error = "nothing to bake", nullptr;
-  if (cfg.width > 2048 || cfg.height > 2048) return error = "area too large for one tile at this cell size", nullptr;
+  if (cfg.width > kMaxCells || cfg.height > kMaxCells) {
+    // One tile holds at most kMaxCells cells a side: a large level gets coarser cells (up to
+    // kMaxCellSize) rather than no navigation at all.
+    const float extent = std::max(cfg.bmax[0] - cfg.bmin[0], cfg.bmax[2] - cfg.bmin[2]);
+    const float coarse = extent / static_cast<float>(kMaxCells - 8);
+    if (coarse > kMaxCellSize) return error = "area too large for one tile", nullptr;
+    cfg.cs = coarse;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  }
+  derive();
 
   rcContext ctx(false);
   RecastBuild b;

@@ -103,9 +103,25 @@ TEST(NavMesh, RefusesBadGeometry) {
   wall.addTriangle({0, 0, 0}, {0, 2, 0}, {2, 0, 0});
   EXPECT_FALSE(NavMesh::bake(wall, NavMeshSettings{}, error));
   NavGeometry huge;
-  huge.addBox({0, 0, 0}, Quat::identity(), {1000, 0.2f, 1000});
+  huge.addBox({0, 0, 0}, Quat::identity(), {5000, 0.2f, 5000});
   EXPECT_FALSE(NavMesh::bake(huge, NavMeshSettings{}, error));
-  EXPECT_EQ(error, "area too large for one tile at this cell size");
+  EXPECT_EQ(error, "area too large for one tile");
+}
+
+TEST(NavMesh, LargeLevelsBakeWithCoarserCells) {
+  // 250 m a side is more than one tile holds at the default 8 cm cells.
+  NavGeometry g;
+  g.addBox({0, -0.1f, 0}, Quat::identity(), {250, 0.2f, 250});
+  g.addBox({0, 1, 0}, Quat::identity(), {40, 2, 1});
+  std::string error;
+  auto mesh = NavMesh::bake(g, NavMeshSettings{}, error);
+  ASSERT_TRUE(mesh) << error;
+  std::vector<Vec3> corners;
+  EXPECT_EQ(mesh->findPath({-120, 0, -5}, {120, 0, 5}, corners), NavPathStatus::Complete);
+  EXPECT_EQ(mesh->findPath({0, 0, -5}, {0, 0, 5}, corners), NavPathStatus::Complete);
+  float length = 0;
+  for (size_t i = 1; i < corners.size(); ++i) length += distance(corners[i - 1], corners[i]);
+  EXPECT_GT(length, 40.0f);  // round the 40 m wall
 }
 
 TEST(NavMeshAgent, ReachesADestinationAroundAnObstacleAndStopsWithinStoppingDistance) {
