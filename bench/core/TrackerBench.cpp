@@ -39,7 +39,9 @@ struct TrackedScene {
   std::vector<PositionTracker*> trackers;
   float t = 0;
 
-  explicit TrackedScene(bool withTrackers) {
+  // withAttach: each tracker pulls a palm point 5 cm in front of the body's centre (the hand
+  // and held-object case: the force goes in at that point).
+  explicit TrackedScene(bool withTrackers, bool withAttach = false) {
     world.addSystem<engine::PhysicsWorld>(world);
     world.time().setFixedDeltaTime(kStep);
     const int side = 32;
@@ -56,6 +58,11 @@ struct TrackedScene {
       if (withTrackers) {
         auto& pt = g.addComponent<PositionTracker>();
         pt.TransTarget = &target.transform();
+        if (withAttach) {
+          GameObject& palm = world.scene().createObject("Palm", &g.transform());
+          palm.transform().setLocalPosition({0, 0, 0.05f});
+          pt.Attach = &palm.transform();
+        }
         trackers.push_back(&pt);
       } else {
         rb.setUseGravity(false);
@@ -83,9 +90,10 @@ struct TrackedScene {
 
 using Clock = std::chrono::steady_clock;
 
+// Arg 0: trackers on the body origin; arg 1: trackers with an attach point.
 void BM_TrackersVsBareStep(benchmark::State& state) {
   TrackedScene bare(false);
-  TrackedScene tracked(true);
+  TrackedScene tracked(true, state.range(0) != 0);
   double bareNs = 0, trackedNs = 0;
   uint64_t allocs = 0, bareAllocs = 0;
   const uint64_t steps0 = tracked.world.time().physicsStepCount();
@@ -140,6 +148,6 @@ void BM_TrackerUpdateOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TrackersVsBareStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_TrackersVsBareStep)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_TrackerUpdateOnly)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK_MAIN();
