@@ -24,6 +24,7 @@ void registerHumanoidAssets(engine::AnimationAssets& assets);
 std::string humanoidAvatarName(float height);
 
 // A root object named `name` with an Animator (controller kHumanoidController, avatar for the
-// height) over a freshly built skeleton; assets are registered on first use. Returns the root.
+// height) over a freshly built skeleton; the animation system is added and the assets are
+// registered on first use, so call it from set-up code, not from component hooks.
 engine::GameObject& spawnAnimatedHumanoid(engine::World& world, float height, std::string name,
                                           engine::Transform* parent = nullptr);

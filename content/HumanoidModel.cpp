@@ -26,11 +26,12 @@ void HumanoidModel::onCreate() {
     return;
   }
   buildHumanoidBones(scene(), s, transform());
-  if (!scene().hasWorld()) return;
-  AnimationAssets& assets = AnimationSystem::of(world()).assets();
-  if (!assets.avatar("Humanoid")) registerHumanoidAssets(assets);
   Animator* a = gameObject().getComponent<Animator>();
   if (!a) a = &gameObject().addComponent<Animator>();
   a->setAvatar(makeHumanoidAvatar(s, "Humanoid" + formatFloat(s.height)));
+  // The system is looked up, never added: creation can run inside the world's loop over its
+  // systems (a scene load). Without one the animator reports it.
+  AnimationSystem* system = scene().hasWorld() ? world().system<AnimationSystem>() : nullptr;
+  if (system && !system->assets().avatar("Humanoid")) registerHumanoidAssets(system->assets());
   if (!controller.empty() && !a->controller()) a->setController(std::string_view(controller));
 }

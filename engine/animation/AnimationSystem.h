@@ -1,8 +1,9 @@
 #pragma once
 // AnimationSystem: the world system that poses every enabled animator once per frame, at the
 // animate point of the frame (after the per-frame callbacks, before the after-animation ones).
-// Animators register themselves when enabled (the system is added to the world on first need)
-// and are stepped in creation order; animators with manual advance are skipped.
+// Animators register themselves when enabled and are stepped in creation order; animators with
+// manual advance are skipped. Add the system at set-up, before objects are loaded: components
+// never add it, because enabling can happen while the world runs its systems.
 #include "engine/animation/AnimationAssets.h"
 #include "engine/runtime/WorldSystem.h"
 
@@ -15,7 +16,8 @@ class World;
 
 class AnimationSystem final : public WorldSystem {
  public:
-  // The world's animation system, added when missing.
+  // The world's animation system, added when missing. For set-up code only (not from component
+  // hooks: adding a system while the world loops over its systems is not safe).
   static AnimationSystem& of(World& w);
 
   void animate(float deltaTime) override;

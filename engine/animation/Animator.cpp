@@ -25,7 +25,19 @@ void Animator::onCreate() {
 }
 
 void Animator::onEnable() {
-  if (scene().hasWorld()) AnimationSystem::of(world()).add(*this);
+  if (!scene().hasWorld()) return;
+  // Never add the system from here: enabling can happen inside the world's loop over its
+  // systems (a scene load at the end of a frame), where adding one is not safe.
+  if (AnimationSystem* s = world().system<AnimationSystem>())
+    s->add(*this);
+  else if (controller())
+    reportMissingSystem();
+}
+
+void Animator::reportMissingSystem() {
+  if (missingSystemReported_) return;
+  missingSystemReported_ = true;
+  world().log().error("Animator " + gameObject().name() + ": the world has no AnimationSystem, nothing is animated");
 }
 
 void Animator::onDisable() {
@@ -33,11 +45,20 @@ void Animator::onDisable() {
     if (AnimationSystem* s = world().system<AnimationSystem>()) s->remove(*this);
 }
 
-void Animator::setController(ControllerHandle c) { playback_.setController(std::move(c)); }
+void Animator::setController(ControllerHandle c) {
+  playback_.setController(std::move(c));
+  if (controller() && isActiveAndEnabled() && scene().hasWorld() && !world().system<AnimationSystem>())
+    reportMissingSystem();
+}
 
 bool Animator::setController(std::string_view name) {
   if (!scene().hasWorld()) return false;
-  AnimationAssets& assets = AnimationSystem::of(world()).assets();
+  AnimationSystem* system = world().system<AnimationSystem>();
+  if (!system) {
+    reportMissingSystem();
+    return false;
+  }
+  AnimationAssets& assets = system->assets();
   ControllerHandle c = assets.controller(name);
   if (!c) {
     world().log().error("Animator " + gameObject().name() + ": controller " + std::string(name) + " not loaded (" +
@@ -57,7 +78,12 @@ void Animator::setAvatar(AvatarHandle a) {
 
 bool Animator::setAvatar(std::string_view name) {
   if (!scene().hasWorld()) return false;
-  AvatarHandle a = AnimationSystem::of(world()).assets().avatar(name);
+  AnimationSystem* system = world().system<AnimationSystem>();
+  if (!system) {
+    reportMissingSystem();
+    return false;
+  }
+  AvatarHandle a = system->assets().avatar(name);
   if (!a) {
     world().log().error("Animator " + gameObject().name() + ": avatar " + std::string(name) + " not found");
     return false;

@@ -11,6 +11,9 @@
 // Without a controller nothing is posed and no IK pass runs; the animator still answers bone
 // lookups (a physical skeleton can carry one just to find its bones).
 //
+// The world needs an AnimationSystem (add it at set-up with AnimationSystem::of); an animator
+// with a controller in a world without one logs an error once and is never stepped.
+//
 // Bones are found by name below this object (depth first, first match): the avatar's names,
 // or the humanoid bone names themselves when no avatar is set. Rest rotations are captured when
 // binding (or taken from the avatar's rest pose); clip rotations apply on top of them.
@@ -127,6 +130,7 @@ class Animator final : public Component {
   void solveIK();
   void solveLookAt();
   void resetIK();
+  void reportMissingSystem();
 
   // Designer fields: asset names resolved at creation.
   std::string controllerName_;
@@ -151,6 +155,7 @@ class Animator final : public Component {
   float lookAtWeight_ = 0, lookAtBody_ = 0, lookAtHead_ = 1, lookAtEyes_ = 0, lookAtClamp_ = 0.5f;
   std::vector<Ref<Component>> ikScratch_;
   bool inIKPass_ = false;
+  bool missingSystemReported_ = false;
 };
 
 }  // namespace engine

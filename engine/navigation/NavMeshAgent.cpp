@@ -32,7 +32,19 @@ void NavMeshAgent::visit(FieldVisitor& v) {
 }
 
 void NavMeshAgent::onEnable() {
-  if (scene().hasWorld()) NavigationSystem::of(world()).add(*this);
+  if (!scene().hasWorld()) return;
+  // Never add the system from here: enabling can happen inside the world's loop over its
+  // systems (a scene load at the end of a frame), where adding one is not safe.
+  if (NavigationSystem* s = world().system<NavigationSystem>())
+    s->add(*this);
+  else
+    world().log().error("NavMeshAgent " + gameObject().name() + ": the world has no NavigationSystem");
+}
+
+NavMesh* NavMeshAgent::currentMesh() {
+  if (!scene().hasWorld()) return nullptr;
+  NavigationSystem* s = world().system<NavigationSystem>();
+  return s ? s->navMesh() : nullptr;
 }
 
 void NavMeshAgent::onDisable() {
@@ -56,7 +68,7 @@ bool NavMeshAgent::setDestination(const Vec3& p) {
   if (!p.isFinite()) return false;
   destination_ = p;
   hasDestination_ = true;
-  NavMesh* mesh = scene().hasWorld() ? NavigationSystem::of(world()).navMesh() : nullptr;
+  NavMesh* mesh = currentMesh();
   if (!mesh || !isActiveAndEnabled() || !ensurePlaced(*mesh)) {
     status_ = NavPathStatus::Invalid;
     hasPath_ = false;
@@ -102,8 +114,8 @@ void NavMeshAgent::setVelocity(const Vec3& v) {
 }
 
 void NavMeshAgent::setNextPosition(const Vec3& p) {
-  if (!p.isFinite() || !scene().hasWorld()) return;
-  NavMesh* mesh = NavigationSystem::of(world()).navMesh();
+  if (!p.isFinite()) return;
+  NavMesh* mesh = currentMesh();
   Vec3 on;
   if (mesh && mesh->samplePosition(p, kSnapDistance, on)) {
     position_ = on;
@@ -113,8 +125,8 @@ void NavMeshAgent::setNextPosition(const Vec3& p) {
 }
 
 bool NavMeshAgent::warp(const Vec3& p) {
-  if (!p.isFinite() || !scene().hasWorld()) return false;
-  NavMesh* mesh = NavigationSystem::of(world()).navMesh();
+  if (!p.isFinite()) return false;
+  NavMesh* mesh = currentMesh();
   Vec3 on;
   if (!mesh || !mesh->samplePosition(p, kSnapDistance, on)) return false;
   position_ = on;

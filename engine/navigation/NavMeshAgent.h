@@ -8,7 +8,8 @@
 // with updatePosition, writes the object's position (plus baseOffset up); with updateRotation
 // it turns the object about y towards its velocity at `angularSpeed`. With updatePosition off
 // the agent only advances nextPosition; the game moves the object itself (and may set
-// nextPosition to pull the agent back).
+// nextPosition to pull the agent back). The world needs a NavigationSystem (added at set-up);
+// without one the agent logs an error when enabled and never moves.
 #include "engine/navigation/NavMesh.h"
 #include "engine/scene/Component.h"
 
@@ -64,6 +65,7 @@ class NavMeshAgent final : public Component {
   void step(NavMesh* mesh, float dt);
 
  private:
+  NavMesh* currentMesh();
   bool ensurePlaced(NavMesh& mesh);
   void replan(NavMesh& mesh);
   void updateRemaining();

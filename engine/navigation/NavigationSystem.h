@@ -26,7 +26,9 @@ class NavigationSystem final : public WorldSystem {
   using GeometrySource = std::function<void(Scene&, NavGeometry&)>;
 
   explicit NavigationSystem(World& world) : world_(world) {}
-  // The world's navigation system, added (with the static-collider source) when missing.
+  // The world's navigation system, added (with the static-collider source) when missing. For
+  // set-up code only, not component hooks (adding a system while the world loops over its
+  // systems is not safe).
   static NavigationSystem& of(World& w);
 
   void setGeometrySource(GeometrySource s) { source_ = std::move(s); }

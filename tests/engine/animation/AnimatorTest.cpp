@@ -231,11 +231,22 @@ TEST(Animator, WithoutControllerOnlyLooksBonesUp) {
 
 TEST(Animator, UnknownControllerLogsAnError) {
   World world;
+  AnimationSystem::of(world);
   GameObject& g = world.scene().createObject("X");
   Animator& a = g.addComponent<Animator>();
   EXPECT_FALSE(a.setController(std::string_view("animation/Missing.controller.json")));
   EXPECT_EQ(world.log().errorCount(), 1u);
   EXPECT_FALSE(a.setController(std::string_view("NotAnAsset")));
+}
+
+TEST(Animator, AWorldWithoutTheSystemIsReportedOnceAndNotGrown) {
+  World world;
+  GameObject& g = world.scene().createObject("X");
+  Animator& a = g.addComponent<Animator>();
+  EXPECT_FALSE(a.setController(std::string_view(kHumanoidController)));
+  EXPECT_FALSE(a.setController(std::string_view(kHumanoidController)));
+  EXPECT_EQ(world.log().errorCount(), 1u);
+  EXPECT_EQ(world.system<AnimationSystem>(), nullptr);
 }
 
 namespace {
@@ -261,6 +272,7 @@ TEST(Animator, LookAtTurnsTheHead) {
 
 TEST(HumanoidModel, BuildsFromFieldsAndTheDemoWalksAndReaches) {
   World world;
+  AnimationSystem::of(world);
   GameObject& g = world.scene().createObject("Walker");
   {
     Scene::BuildScope scope(world.scene());  // as a loader does: fields first, then onCreate

@@ -285,3 +285,13 @@ TEST(NavigationSystem, BakesEachLoadedSceneOnceAndWalksTheTestRoom) {
   ASSERT_TRUE(sm.loadSceneNow(0));
   EXPECT_EQ(nav.navMesh(), mesh);
 }
+
+TEST(NavMeshAgent, AWorldWithoutTheSystemIsReportedAndNotGrown) {
+  World world;
+  GameObject& g = world.scene().createObject("Agent");
+  NavMeshAgent& a = g.addComponent<NavMeshAgent>();
+  EXPECT_EQ(world.log().errorCount(), 1u);
+  EXPECT_FALSE(a.setDestination({1, 0, 1}));
+  EXPECT_EQ(a.pathStatus(), NavPathStatus::Invalid);
+  EXPECT_EQ(world.system<NavigationSystem>(), nullptr);
+}
