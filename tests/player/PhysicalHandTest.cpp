@@ -201,15 +201,20 @@ TEST(PhysicalHand, AHandStuckBehindGeometrySnapsHomeAndItsControllersReset) {
   w.timeline().addKey(t0, [](TimelineFrame& f) { f.xr.hands[1].pose.position = {0.25f, 1.1f, 0.75f}; });
   w.timeline().addKey(t0 + 0.4, [](TimelineFrame& f) { f.xr.hands[1].pose.position = {0.25f, 1.1f, 0.2f}; });
   PositionTracker& pt = w.on<PositionTracker>("RightHandPhysical");
+  // A hand reaches 12 cm in front of its centre and 5.5 cm behind: with a 30 cm limit the snap
+  // lands the whole hand clear of the wall it was stuck against.
+  w.on<PhysicalHand>("RightHandPhysical").maxError = 0.3f;
   int snapStep = -1;
   for (int i = 0; i < 60 && snapStep < 0; ++i) {
     w.step();
     if (hand.position().z < 0.42f) snapStep = i;
   }
   ASSERT_GE(snapStep, 0) << "the hand never came home";
-  // Placed on the controller; the solver then still integrates the force of that same step
-  // (about 2 m/s for one step of 1/90 s), which the next step no longer adds to.
-  EXPECT_LT((hand.position() - target.position()).magnitude(), 0.03f) << "placed on the controller";
+  // Placed on the controller, then the solver still integrated that step once: the offset is
+  // exactly the step's travel at the body's new velocity.
+  const engine::Rigidbody& body = *hand.gameObject().getComponent<engine::Rigidbody>();
+  const Vec3 travel = body.velocity() * PlayerWorld::kStep;
+  EXPECT_LT(((hand.position() - target.position()) - travel).magnitude(), 0.001f) << "placed on the controller";
   EXPECT_TRUE(pt.positionPD.resetFlag) << "position controller armed by the snap";
   EXPECT_TRUE(pt.rotationPD.resetFlag) << "rotation controller armed by the snap";
   w.step();

@@ -18,6 +18,7 @@
 #include "interaction/ZovInteractor.h"
 #include "player/PhysicalHand.h"
 #include "player/PlayerComponents.h"
+#include "player/PlayerLayers.h"
 #include "player/VRInput.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ class PlayerWorld {
     world.addSystem<engine::XRSystem>(world, std::move(device));
     assets = &world.addSystem<engine::Assets>(world, contentDir());
     physics = &world.addSystem<engine::PhysicsWorld>(world);
+    configurePlayerLayers(*physics);
     engine::registerPhysicsComponents(assets->registry());
     engine::registerAnimationComponents(assets->registry());
     registerCoreComponents(assets->registry());
@@ -63,8 +65,10 @@ class PlayerWorld {
   engine::Timeline& timeline() { return device_->timeline(); }
   engine::Scene& scene() { return world.scene(); }
 
-  // Spawns the player rig template at the origin; null (with the log's error) on failure.
+  // Spawns the player rig template at the origin, standing on a floor; null (with the log's
+  // error) on failure.
   engine::GameObject* spawnRig() {
+    staticBox("Floor", {0, -0.05f, 0}, {8, 0.1f, 8});
     engine::GameObject* t = assets->templateObject("PlayerRig");
     if (!t) return nullptr;
     rig = &engine::instantiate(*t);
