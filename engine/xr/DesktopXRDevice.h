@@ -21,6 +21,17 @@
 
 namespace engine {
 
+// The key card the viewer shows: the controls above in a few lines.
+inline constexpr const char* kDesktopKeyCard =
+    "Click the view to take the mouse, Esc to free it\n"
+    "Mouse: look        Alt+mouse: move hands    Wheel: reach\n"
+    "Left/right button (or G/H): grip left/right hand\n"
+    "Q / E: trigger left/right\n"
+    "W A S D: walk (left stick)   Z C or arrows: turn (right stick)\n"
+    "X Y: left buttons   Space B: right buttons   M: menu\n"
+    "L-Shift / R-Ctrl: stick clicks   L-Ctrl: crouch   R: reset\n"
+    "F1 panels  F2 head/orbit camera  F5 pause  F6 step  F10 quit";
+
 // Keys the desktop device knows; everything else is Other and ignored.
 enum class DesktopKey : uint8_t {
   Other, W, A, S, D, Q, E, G, H, X, Y, B, M, R, Z, C, Space, LeftShift, LeftCtrl, RightCtrl,

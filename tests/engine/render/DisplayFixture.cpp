@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,7 @@ bool ensureTestDisplay(std::string& reason) {
   static int state = 0;  // 0 not tried, 1 ok, 2 failed
   static std::string why;
   if (state == 0) {
+    pinGraphicsDrivers();
     std::string probe;
     if (engine::displayAvailable(probe)) {
       state = 1;
@@ -96,4 +98,13 @@ bool ensureTestDisplay(std::string& reason) {
   }
   reason = why;
   return state == 1;
+}
+
+void pinGraphicsDrivers() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const char* lib : {"libGLX_mesa.so.0", "libEGL.so.1", "libEGL_mesa.so.0", "libdbus-1.so.3",
+                          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);  // a missing one is simply not pinned
 }

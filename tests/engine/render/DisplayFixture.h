@@ -5,3 +5,8 @@
 #include <string>
 
 bool ensureTestDisplay(std::string& reason);
+
+// Keeps the GL driver libraries loaded for the life of the process. The drivers leak a few
+// allocations by design; once unloaded, LeakSanitizer can no longer name them and the
+// suppressions in lsan.supp (driver libraries only) would not match.
+void pinGraphicsDrivers();

@@ -91,6 +91,7 @@ TEST(RenderImage, RedBoxInFrontOfTheCameraIsRedAtTheCentreUnderXvfb) {
 TEST(RenderImage, RendersWithoutAnyDisplay) {
   // The screenshot path works on a machine with no windowing system at all: with DISPLAY
   // unset the hidden window comes from SDL's off-screen driver.
+  pinGraphicsDrivers();
   std::string saved;
   if (const char* d = std::getenv("DISPLAY")) saved = d;
   unsetenv("DISPLAY");

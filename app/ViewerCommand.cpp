@@ -1,0 +1,116 @@
+#include "app/ViewerCommand.h"
+
+#include "app/GameSetup.h"
+#include "engine/assets/Assets.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/assets/SceneManager.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/RenderContext.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/Viewer.h"
+#include "engine/runtime/World.h"
+#include "engine/xr/DesktopXRDevice.h"
+#include "interaction/ZovGrabInteractable.h"
+
+#include <charconv>
+#include <filesystem>
+#include <ostream>
+
+namespace zovapp {
+
+namespace {
+
+bool parseLong(const std::string& s, long& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+// Held objects are drawn highlighted: the grabbable on the object or above it is selected.
+bool isHeld(const engine::GameObject& g) {
+  const auto* grab = g.getComponentInParent<ZovGrabInteractable>();
+  return grab && grab->isSelected;
+}
+
+}  // namespace
+
+bool renderScreenshot(engine::World& world, const std::string& pngPath, int width, int height, std::string& error) {
+  engine::Image image;
+  engine::DrawOptions options;
+  options.highlighted = isHeld;
+  if (!engine::renderWorldImage(world, engine::screenshotCamera(world), width, height, image, error, options)) return false;
+  return engine::writePng(pngPath, image, error);
+}
+
+int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string scene = "0", contentDir, dataDir, exitShot;
+  long frames = 0, seed = 1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) return false;
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--scene" && value(scene)) continue;
+    if (a == "--content" && value(contentDir)) continue;
+    if (a == "--data-dir" && value(dataDir)) continue;
+    if (a == "--frames" && value(v) && parseLong(v, frames) && frames >= 0) continue;
+    if (a == "--exit-screenshot" && value(exitShot)) continue;
+    if (a == "--seed" && value(v) && parseLong(v, seed) && seed >= 0) continue;
+    err << "zov play: bad or incomplete option \"" << a << "\" (see zov --help)\n";
+    return 2;
+  }
+
+  std::string reason;
+  if (!engine::displayAvailable(reason)) {
+    err << "zov play: " << reason << "; run headless with `zov run --scene " << scene << "` instead\n";
+    return 2;
+  }
+
+  auto device = std::make_unique<engine::DesktopXRDevice>();
+  engine::DesktopXRDevice* desktop = device.get();
+  engine::World world;
+  world.log().setSink([&](const engine::LogEntry& e) {
+    if (e.level == engine::LogLevel::Error)
+      err << "error: " << e.text << "\n";
+    else
+      out << e.text << "\n";
+  });
+  GameSetupOptions options;
+  options.contentDir = contentDir;
+  options.dataDir = dataDir;
+  options.seed = static_cast<uint64_t>(seed);
+  options.device = std::move(device);
+  setUpGameWorld(world, std::move(options));
+  engine::Assets* assets = engine::Assets::get(world);
+  if (assets && !assets->registry().has("Renderer")) engine::registerRenderComponents(assets->registry());
+
+  engine::SceneManager* sm = engine::SceneManager::get(world);
+  long index = -1;
+  const bool loaded = parseLong(scene, index) ? sm->loadSceneNow(static_cast<int>(index)) : sm->loadSceneFileNow(scene);
+  if (!loaded) {
+    err << "zov play: cannot load scene \"" << scene << "\"\n";
+    return 2;
+  }
+  // A scene made for playing may leave the player out; the viewer brings the standard rig.
+  if (assets && !world.scene().findWithTag("Player") && !assets->resolve("templates/PlayerRig.json").empty() &&
+      std::filesystem::exists(assets->resolve("templates/PlayerRig.json")))
+    if (engine::GameObject* rig = assets->templateObject("PlayerRig")) engine::instantiate(*rig);
+
+  engine::Viewer viewer(world, desktop);
+  viewer.highlighted = isHeld;
+  engine::ViewerOptions vo;
+  vo.title = "Zov";
+  vo.maxFrames = static_cast<int>(frames);
+  vo.exitScreenshot = exitShot;
+  std::string error;
+  if (!viewer.run(vo, error)) {
+    err << "zov play: " << error << "; run headless with `zov run --scene " << scene << "` instead\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace zovapp

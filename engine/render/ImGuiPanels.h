@@ -1,0 +1,33 @@
+#pragma once
+// The viewer's Dear ImGui panels. Private to the viewer (callers include Viewer.h).
+#include "engine/render/SceneRenderer.h"
+#include "engine/scene/Ref.h"
+
+#include <string>
+
+namespace engine {
+
+class World;
+class GameObject;
+
+struct ViewerUiState {
+  bool paused = false;
+  bool stepOnce = false;      // set by the panel; the viewer runs one physics step and clears it
+  bool headCamera = true;     // false: orbit camera
+  bool showPanels = true;
+  bool showKeyCard = true;
+  bool mouseCaptured = false;
+  bool reenableOnEdit = true;
+  DrawOptions draw;
+  Ref<GameObject> selected;
+  // Figures for the simulation panel (ms).
+  float frameMs = 0, stepMs = 0, renderMs = 0;
+  int stepsLastFrame = 0;
+  int shapes = 0;
+  std::string driver;
+  bool quit = false;
+};
+
+void drawViewerPanels(World& world, ViewerUiState& ui);
+
+}  // namespace engine

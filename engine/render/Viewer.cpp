@@ -1,0 +1,261 @@
+#include "engine/render/Viewer.h"
+
+#include "engine/render/Camera.h"
+#include "engine/render/GL.h"
+#include "engine/render/ImGuiPanels.h"
+#include "engine/render/PngWriter.h"
+#include "engine/render/RenderContext.h"
+#include "engine/runtime/World.h"
+#include "engine/xr/DesktopXRDevice.h"
+
+#include <SDL2/SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace engine {
+
+namespace {
+
+// Measures the physics step: added after the physics system, so its physicsStep hook runs
+// right after the solver and contact delivery of the same step.
+class StepTimer final : public WorldSystem {
+ public:
+  void beforePhysicsStep(float) override { start_ = std::chrono::steady_clock::now(); }
+  void physicsStep(float) override {
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+    lastMs = static_cast<float>(ms);
+    averageMs += (lastMs - averageMs) * 0.05f;
+  }
+  float lastMs = 0, averageMs = 0;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+DesktopKey desktopKey(SDL_Scancode s) {
+  switch (s) {
+    case SDL_SCANCODE_W: return DesktopKey::W;
+    case SDL_SCANCODE_A: return DesktopKey::A;
+    case SDL_SCANCODE_S: return DesktopKey::S;
+    case SDL_SCANCODE_D: return DesktopKey::D;
+    case SDL_SCANCODE_Q: return DesktopKey::Q;
+    case SDL_SCANCODE_E: return DesktopKey::E;
+    case SDL_SCANCODE_G: return DesktopKey::G;
+    case SDL_SCANCODE_H: return DesktopKey::H;
+    case SDL_SCANCODE_X: return DesktopKey::X;
+    case SDL_SCANCODE_Y: return DesktopKey::Y;
+    case SDL_SCANCODE_B: return DesktopKey::B;
+    case SDL_SCANCODE_M: return DesktopKey::M;
+    case SDL_SCANCODE_R: return DesktopKey::R;
+    case SDL_SCANCODE_Z: return DesktopKey::Z;
+    case SDL_SCANCODE_C: return DesktopKey::C;
+    case SDL_SCANCODE_SPACE: return DesktopKey::Space;
+    case SDL_SCANCODE_LSHIFT: return DesktopKey::LeftShift;
+    case SDL_SCANCODE_LCTRL: return DesktopKey::LeftCtrl;
+    case SDL_SCANCODE_RCTRL: return DesktopKey::RightCtrl;
+    case SDL_SCANCODE_LALT: return DesktopKey::LeftAlt;
+    case SDL_SCANCODE_LEFT: return DesktopKey::Left;
+    case SDL_SCANCODE_RIGHT: return DesktopKey::Right;
+    case SDL_SCANCODE_UP: return DesktopKey::Up;
+    case SDL_SCANCODE_DOWN: return DesktopKey::Down;
+    default: return DesktopKey::Other;
+  }
+}
+
+bool desktopButton(Uint8 b, DesktopMouseButton& out) {
+  if (b == SDL_BUTTON_LEFT) out = DesktopMouseButton::Left;
+  else if (b == SDL_BUTTON_RIGHT) out = DesktopMouseButton::Right;
+  else if (b == SDL_BUTTON_MIDDLE) out = DesktopMouseButton::Middle;
+  else return false;
+  return true;
+}
+
+// Reads the back buffer (before the swap) into a PNG file; a failure is reported in error
+// but does not stop the viewer.
+void saveWindow(int w, int h, const std::string& path, std::string& error) {
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return;
+  Image im;
+  im.width = w;
+  im.height = h;
+  const size_t row = static_cast<size_t>(w) * 4;
+  std::vector<uint8_t> pixels(row * static_cast<size_t>(h));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  im.rgba.resize(pixels.size());
+  for (int y = 0; y < h; ++y)
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(h - 1 - y)), row,
+                im.rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)));
+  for (size_t i = 3; i < im.rgba.size(); i += 4) im.rgba[i] = 255;  // the window has no alpha to keep
+  std::string e;
+  if (!writePng(path, im, e)) error = e;
+}
+
+}  // namespace
+
+Viewer::Viewer(World& world, DesktopXRDevice* device) : world_(world), device_(device) {}
+Viewer::~Viewer() = default;
+
+bool Viewer::run(const ViewerOptions& options, std::string& error) {
+  RenderContext ctx;
+  RenderContextOptions co;
+  co.title = options.title;
+  co.width = options.width;
+  co.height = options.height;
+  co.visible = true;
+  co.allowOffscreenDriver = false;
+  if (!ctx.open(co, error)) return false;
+  SceneRenderer renderer;
+  if (!renderer.init(error)) return false;
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no layout file written into the working folder
+  ImGui::StyleColorsDark();
+  ImGui_ImplSDL2_InitForOpenGL(ctx.window(), ctx.glContext());
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+
+  StepTimer* timer = world_.system<StepTimer>();
+  if (!timer) timer = &world_.addSystem<StepTimer>();
+  ViewerUiState ui;
+  ui.driver = ctx.driver();
+  OrbitCamera orbit;
+  if (GameObject* head = world_.scene().findWithTag("MainCamera")) orbit.target = head->transform().position();
+  DesktopXRDevice* device = device_;
+  ui.draw.handFlash = [device](int hand) {
+    return device ? device->hapticLevel(hand == 0 ? XRHand::Left : XRHand::Right) : 0.0f;
+  };
+  ui.draw.highlighted = highlighted;
+
+  auto setCapture = [&](bool on) {
+    ui.mouseCaptured = on;
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  };
+  auto feed = [&](const DesktopInputEvent& e) {
+    if (device) device->handle(e);
+  };
+
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  int frames = 0;
+  while (!ui.quit) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      ImGui_ImplSDL2_ProcessEvent(&ev);
+      const bool guiMouse = io.WantCaptureMouse && !ui.mouseCaptured;
+      const bool guiKeys = io.WantCaptureKeyboard && !ui.mouseCaptured;
+      switch (ev.type) {
+        case SDL_QUIT: ui.quit = true; break;
+        case SDL_WINDOWEVENT:
+          if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            feed(DesktopInputEvent::focusLost());
+            setCapture(false);
+          }
+          if (ev.window.event == SDL_WINDOWEVENT_CLOSE) ui.quit = true;
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          const bool down = ev.type == SDL_KEYDOWN;
+          const SDL_Scancode sc = ev.key.keysym.scancode;
+          if (down && !ev.key.repeat) {
+            if (sc == SDL_SCANCODE_ESCAPE && ui.mouseCaptured) {
+              setCapture(false);
+              feed(DesktopInputEvent::focusLost());  // release what the headset held
+              break;
+            }
+            if (sc == SDL_SCANCODE_F1) ui.showPanels = !ui.showPanels;
+            if (sc == SDL_SCANCODE_F2) ui.headCamera = !ui.headCamera;
+            if (sc == SDL_SCANCODE_F5) ui.paused = !ui.paused;
+            if (sc == SDL_SCANCODE_F6) ui.stepOnce = true;
+            if (sc == SDL_SCANCODE_F10) ui.quit = true;
+          }
+          if (guiKeys || ev.key.repeat) break;
+          const DesktopKey k = desktopKey(sc);
+          if (k != DesktopKey::Other) feed(down ? DesktopInputEvent::keyDown(k) : DesktopInputEvent::keyUp(k));
+          break;
+        }
+        case SDL_MOUSEMOTION:
+          if (ui.mouseCaptured) {
+            feed(DesktopInputEvent::motion(static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel)));
+          } else if (!guiMouse && !ui.headCamera) {
+            if (ev.motion.state & SDL_BUTTON_RMASK) orbit.orbit(static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel));
+            if (ev.motion.state & SDL_BUTTON_MMASK) orbit.pan(static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel));
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          DesktopMouseButton b;
+          if (!desktopButton(ev.button.button, b)) break;
+          const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+          if (ui.mouseCaptured) {
+            feed(down ? DesktopInputEvent::buttonDown(b) : DesktopInputEvent::buttonUp(b));
+          } else if (down && !guiMouse && b == DesktopMouseButton::Left) {
+            setCapture(true);  // this click only takes the mouse; it grips nothing
+          }
+          break;
+        }
+        case SDL_MOUSEWHEEL:
+          if (ui.mouseCaptured)
+            feed(DesktopInputEvent::wheelBy(static_cast<float>(ev.wheel.y)));
+          else if (!guiMouse && !ui.headCamera)
+            orbit.zoom(static_cast<float>(ev.wheel.y));
+          break;
+        default: break;
+      }
+    }
+
+    const Clock::time_point now = Clock::now();
+    const float realDt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+    last = now;
+    const uint64_t stepsBefore = world_.time().physicsStepCount();
+    if (!ui.paused) {
+      world_.frame(realDt);
+    } else if (ui.stepOnce) {
+      // One frame long enough for exactly one physics step at the current time scale.
+      const float scale = std::max(world_.time().timeScale(), 1e-3f);
+      world_.frame(world_.time().fixedDeltaTime() / scale);
+    }
+    ui.stepOnce = false;
+    ui.stepsLastFrame = static_cast<int>(world_.time().physicsStepCount() - stepsBefore);
+    ui.frameMs += (realDt * 1000.0f - ui.frameMs) * 0.05f;
+    ui.stepMs = timer->averageMs;
+
+    int w = 0, h = 0;
+    ctx.drawableSize(w, h);
+    Camera cam = orbit.camera();
+    if (ui.headCamera && !headCamera(world_, cam)) cam = orbit.camera();
+    ui.draw.selected = ui.selected.get();
+    const Clock::time_point r0 = Clock::now();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    renderer.render(world_, cam, w, h, ui.draw);
+    ui.renderMs = std::chrono::duration<float, std::milli>(Clock::now() - r0).count();
+    ui.shapes = renderer.lastShapeCount();
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    drawViewerPanels(world_, ui);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    const bool lastFrame = ui.quit || (options.maxFrames > 0 && frames + 1 >= options.maxFrames);
+    if (lastFrame && !options.exitScreenshot.empty()) saveWindow(w, h, options.exitScreenshot, error);
+    ctx.swap();
+    if (options.maxFrames > 0 && ++frames >= options.maxFrames) break;
+  }
+
+  setCapture(false);
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  renderer.shutdown();
+  ctx.close();
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#pragma once
+// The desktop viewer: a window that runs a World in real time and draws it, with the desktop
+// XR device driven by mouse and keys and Dear ImGui panels (scene tree, inspector, simulation
+// controls with physics step time, time scale, pause and single step, the log, the key card).
+//
+// Mouse capture: click into the 3D view to steer the simulated headset (the cursor hides);
+// Esc gives the mouse back to the panels. F1 hides the panels, F2 switches between the head
+// camera and the orbit camera (right drag orbits, middle drag pans, wheel zooms while the
+// mouse is free), F5 pauses, F6 steps once, F10 quits.
+#include "engine/render/SceneRenderer.h"
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+class World;
+class GameObject;
+class DesktopXRDevice;
+
+struct ViewerOptions {
+  std::string title = "Zov";
+  int width = 1280, height = 800;  // pixels
+  // Quit after this many frames (0: run until closed); for smoke tests.
+  int maxFrames = 0;
+  // When set, the last frame shown (panels included) is saved to this PNG file on exit.
+  std::string exitScreenshot;
+};
+
+class Viewer {
+ public:
+  // device: the desktop device installed in world's XRSystem, or null (no headset input).
+  Viewer(World& world, DesktopXRDevice* device);
+  ~Viewer();
+  Viewer(const Viewer&) = delete;
+  Viewer& operator=(const Viewer&) = delete;
+
+  // Objects to draw highlighted (the game layer passes "held by a hand").
+  std::function<bool(const GameObject&)> highlighted;
+
+  // Opens the window and runs until it is closed. False with error set when no window with an
+  // OpenGL 3.3 core context can be opened.
+  bool run(const ViewerOptions& options, std::string& error);
+
+ private:
+  World& world_;
+  DesktopXRDevice* device_;
+};
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+// `zov play` without a display, the viewer loop under Xvfb, and the screenshot of a loaded
+// test room taken off-screen.
+#include "DisplayFixture.h"
+
+#include "app/GameSetup.h"
+#include "app/ViewerCommand.h"
+#include "engine/assets/SceneManager.h"
+#include "engine/render/Screenshot.h"
+#include "engine/runtime/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct EnvGuard {
+  std::string name, saved;
+  bool had = false;
+  explicit EnvGuard(const char* n) : name(n) {
+    if (const char* v = std::getenv(n)) {
+      had = true;
+      saved = v;
+    }
+  }
+  ~EnvGuard() {
+    if (had)
+      setenv(name.c_str(), saved.c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+};
+
+TEST(PlayCommand, WithoutADisplaySaysSoInOneLineAndPointsToRun) {
+  EnvGuard d("DISPLAY"), w("WAYLAND_DISPLAY");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  std::ostringstream out, err;
+  EXPECT_EQ(zovapp::playCommand({"--scene", "0"}, out, err), 2);
+  const std::string text = err.str();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("no display"), std::string::npos) << text;
+  EXPECT_NE(text.find("zov run --scene 0"), std::string::npos) << text;
+}
+
+TEST(PlayCommand, BadOptionsAreUsageErrors) {
+  std::ostringstream out, err;
+  EXPECT_EQ(zovapp::playCommand({"--frames", "-3"}, out, err), 2);
+  EXPECT_EQ(zovapp::playCommand({"--scene"}, out, err), 2);
+  EXPECT_EQ(zovapp::playCommand({"--bogus"}, out, err), 2);
+}
+
+TEST(PlayCommand, RunsTheViewerForAFewFramesUnderXvfb) {
+  std::string reason;
+  if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
+  std::ostringstream out, err;
+  EXPECT_EQ(zovapp::playCommand({"--scene", "0", "--frames", "5"}, out, err), 0) << err.str();
+}
+
+TEST(Screenshot, TestRoomRendersToAPngWithoutADisplay) {
+  pinGraphicsDrivers();
+  EnvGuard d("DISPLAY");
+  unsetenv("DISPLAY");
+  engine::World world;
+  zovapp::GameSetupOptions o;
+  ASSERT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
+  ASSERT_TRUE(engine::SceneManager::get(world)->loadSceneNow(0));
+  for (int i = 0; i < 10; ++i) world.frame(1.0f / 90.0f);
+  const fs::path file = fs::temp_directory_path() / ("zov_shot_" + std::to_string(::getpid()) + ".png");
+  std::string error;
+  if (!zovapp::renderScreenshot(world, file.string(), 320, 200, error)) {
+    if (error.find("OpenGL") != std::string::npos || error.find("SDL") != std::string::npos)
+      GTEST_SKIP() << error;
+    FAIL() << error;
+  }
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_GT(fs::file_size(file), 1000u);
+  fs::remove(file);
+
+  // The picture itself: the room's shapes, not one flat colour.
+  engine::Image im;
+  ASSERT_TRUE(engine::renderWorldImage(world, engine::screenshotCamera(world), 160, 100, im, error)) << error;
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i + 3 < im.rgba.size(); i += 4) colours.insert(uint32_t(im.rgba[i]) << 16 | uint32_t(im.rgba[i + 1]) << 8 | im.rgba[i + 2]);
+  EXPECT_GT(colours.size(), 30u);
+}
+
+TEST(Screenshot, UnwritablePathIsAnError) {
+  pinGraphicsDrivers();
+  engine::World world;
+  std::string error;
+  const bool ok = zovapp::renderScreenshot(world, "/nonexistent-dir/shot.png", 32, 32, error);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
