@@ -138,7 +138,7 @@ void ZovGrabInteractable::lookUpRig() {
 void ZovGrabInteractable::onFirstUpdate() {
   ikZones.clear();
   std::vector<ZovIKZone*> zones;
-  gameObject().getComponentsInChildren(zones, true);
+  gameObject().getComponentsInChildren(zones);
   for (ZovIKZone* z : zones) ikZones.emplace_back(z);
 
   lookUpRig();
@@ -233,7 +233,15 @@ void ZovGrabInteractable::onPhysicsStep() {
 
 void ZovGrabInteractable::handStep(bool left) {
   ZovInteractor* inter = (left ? zovInterLeft : zovInterRight).get();
-  if (!inter) return;  // no rig: nothing can hold this object
+  if (!inter) {
+    // No hand on this side (no rig, or the hand was destroyed while holding): a hand that is
+    // gone cannot keep holding, or the object would stay selected and tracked for ever.
+    if (left ? leftGrabbed : rightGrabbed) {
+      CallIKZones(false, left, false);
+      release(left);
+    }
+    return;
+  }
   const int self = gameObject().instanceId();
   if (inter->taken && inter->id != self) return;  // that hand holds another object
 

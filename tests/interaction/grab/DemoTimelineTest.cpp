@@ -59,7 +59,8 @@ struct Demo {
     GameObject* rigT = assets.templateObject("PlayerRig");
     GameObject* boxT = assets.templateObject("Box");
     GameObject* barT = assets.templateObject("ClimbBar");
-    if (!rigT || !boxT || !barT) {
+    GameObject* heavyT = assets.templateObject("HeavyBox");
+    if (!rigT || !boxT || !barT || !heavyT) {
       error = "missing template";
       return false;
     }
@@ -80,6 +81,7 @@ struct Demo {
 
     box = &engine::instantiate(*boxT, Vec3{-0.3f, 0.83f, 0.65f}, Quat::identity());
     bar = &engine::instantiate(*barT, Vec3{0, 1.8f, 0.35f}, Quat::identity());
+    engine::instantiate(*heavyT, Vec3{0.3f, 0.9f, 0.7f}, Quat::identity());  // stays on the table
     return true;
   }
   void runUntil(double t) {

@@ -404,3 +404,20 @@ TEST(GrabScenario, DisablingOrDestroyingAHeldObjectFreesTheHands) {
     EXPECT_TRUE(w.leftPhysical->getComponent<engine::SphereCollider>()->enabled());
   }
 }
+
+TEST(GrabScenario, AHandDestroyedWhileHoldingLetsGo) {
+  GrabWorld w;
+  const Vec3 at{-0.2f, 0.1f, 0.55f};
+  auto box = w.box("Box", at, {0.2f, 0.2f, 0.2f}, 1.0f);
+  w.world.frame(kH);
+  touchBoxTop(w, L, at);
+  w.setGrip(L, 1.0f);
+  ASSERT_TRUE(w.runUntil([&] { return box.grab->leftGrabbed; }, 0.3));
+  w.world.scene().destroyImmediate(w.leftPhysical);
+  w.step();
+  EXPECT_FALSE(box.grab->leftGrabbed);
+  EXPECT_FALSE(box.grab->ptLeft->Active);
+  EXPECT_FALSE(box.grab->leftAttach);
+  w.step();
+  EXPECT_FALSE(box.grab->isSelected);
+}
