@@ -1,5 +1,7 @@
 #include "app/GameSetup.h"
 
+#include "content/HumanoidAssets.h"
+#include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
 #include "engine/animation/AnimationComponents.h"
 #include "engine/animation/AnimationSystem.h"
@@ -9,9 +11,12 @@
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/runtime/Application.h"
 #include "engine/xr/XRSystem.h"
 #include "game/GameComponents.h"
+#include "interaction/InteractionComponents.h"
+#include "player/PlayerComponents.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -43,15 +48,19 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   engine::Application& app = w.addSystem<engine::Application>();
   if (!options.dataDir.empty()) app.setDataDirOverride(options.dataDir);
   w.addSystem<engine::PhysicsWorld>(w);
-  engine::AnimationSystem::of(w);
+  registerHumanoidAssets(engine::AnimationSystem::of(w).assets());
   w.addSystem<engine::NavigationSystem>(w);
   engine::Assets& assets = w.addSystem<engine::Assets>(w, content);
   engine::ComponentRegistry& r = assets.registry();
   engine::registerPhysicsComponents(r);
   engine::registerAnimationComponents(r);
   engine::registerNavigationComponents(r);
+  engine::registerRenderComponents(r);
   registerCoreComponents(r);
+  registerPlayerComponents(r);
+  registerInteractionComponents(r);
   registerGameComponents(r);
+  registerHumanoidComponents(r);
 
   std::vector<std::string> scenes;
   std::string error;

@@ -134,7 +134,8 @@ class FileLoader {
     const std::string at = where + " (" + name + ")";
     Scene& scene = assets_.world().scene();
     GameObject* g = nullptr;
-    if (o.contains("template")) {
+    const bool fromTemplate = o.contains("template");
+    if (fromTemplate) {
       if (!o["template"].is_string()) {
         setError(at + ".template: expected a template name");
         return nullptr;
@@ -197,6 +198,8 @@ class FileLoader {
         Component* comp = nullptr;
         if (type == "Transform") {
           comp = &g->transform();
+        } else if (Component* existing = fromTemplate ? firstOfType(*g, type) : nullptr) {
+          comp = existing;  // on a template copy, an entry of a type the root has overrides it
         } else {
           comp = assets_.registry().create(type, *g);
           if (!comp) return bad(cw + ": unknown component type \"" + type + "\"");
@@ -211,6 +214,12 @@ class FileLoader {
         if (!build(ch[i], &g->transform(), at + ".children[" + std::to_string(i) + "]")) return nullptr;
     }
     return g;
+  }
+
+  static Component* firstOfType(GameObject& g, const std::string& type) {
+    for (const auto& c : g.components())
+      if (type == c->typeName()) return c.get();
+    return nullptr;
   }
 
   GameObject* bad(const std::string& msg) {
