@@ -21,6 +21,7 @@
 #include "interaction/InteractionComponents.h"
 #include "interaction/ZovGrabInteractable.h"
 #include "player/PlayerComponents.h"
+#include "player/PlayerLayers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,7 +82,7 @@ struct RoomScene {
       });
     }
     world.addSystem<engine::XRSystem>(world, std::move(dev));
-    world.addSystem<engine::PhysicsWorld>(world);
+    configurePlayerLayers(world.addSystem<engine::PhysicsWorld>(world));
     auto& assets = world.addSystem<engine::Assets>(world, contentDir());
     engine::registerPhysicsComponents(assets.registry());
     registerCoreComponents(assets.registry());

@@ -10,6 +10,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerComponents.h"
+#include "player/PlayerLayers.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,21 +65,9 @@ struct Demo {
       error = "missing template";
       return false;
     }
+    // The rig template brings its dynamic body (climbing moves it) and its layers.
+    configurePlayerLayers(*physics);
     player = &engine::instantiate(*rigT, Vec3{}, Quat::identity());
-    // Climbing moves the rig's body, so it must be dynamic and stand on something.
-    auto* body = player->getComponent<Rigidbody>();
-    body->setIsKinematic(false);
-    body->setUseGravity(true);
-    body->setConstraints(engine::FreezeRotation);
-    auto& capsule = player->addComponent<engine::CapsuleCollider>();
-    capsule.setRadius(0.2f);
-    capsule.setHeight(1.8f);
-    capsule.setCenter({0, 0.9f, 0});
-    std::vector<engine::Collider*> handCols;
-    for (const char* hand : {"LeftHandPhysical", "RightHandPhysical"})
-      player->transform().find(hand)->gameObject().getComponentsInChildren(handCols);
-    for (engine::Collider* c : handCols) physics->ignoreCollision(capsule, *c);
-
     box = &engine::instantiate(*boxT, Vec3{-0.3f, 0.83f, 0.65f}, Quat::identity());
     bar = &engine::instantiate(*barT, Vec3{0, 1.8f, 0.35f}, Quat::identity());
     engine::instantiate(*heavyT, Vec3{0.3f, 0.9f, 0.7f}, Quat::identity());  // stays on the table

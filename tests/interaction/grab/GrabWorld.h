@@ -15,6 +15,7 @@
 #include "interaction/ZovGrabInteractable.h"
 #include "interaction/ZovInteractor.h"
 #include "player/PhysicalHand.h"
+#include "player/PlayerLayers.h"
 #include "player/VRInput.h"
 #include "player/XRPoseDriver.h"
 
@@ -35,8 +36,8 @@ using engine::Vec3;
 using engine::XRHand;
 
 inline constexpr float kH = 1.0f / 90.0f;
-inline constexpr int kBodyLayer = 3;  // the rig's own capsule
-inline constexpr int kHandLayer = 4;  // physical hands (they never meet the rig capsule)
+inline constexpr int kBodyLayer = kPlayerBodyLayer;  // the rig's own capsule
+inline constexpr int kHandLayer = kPlayerHandLayer;  // physical hands (never meet the capsule)
 
 struct HandState {
   Vec3 pos;
@@ -66,7 +67,7 @@ struct GrabWorld {
     device = dev.get();
     world.addSystem<engine::XRSystem>(world, std::move(dev));
     physics = &world.addSystem<engine::PhysicsWorld>(world);
-    physics->ignoreLayerCollision(kBodyLayer, kHandLayer);
+    configurePlayerLayers(*physics);
 
     GameObject& floor = world.scene().createObject("Floor");
     floor.transform().setPosition({0, -0.5f, 0});
