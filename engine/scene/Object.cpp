@@ -2,19 +2,10 @@
 
 namespace engine {
 
-std::vector<ObjectSlots::Slot>& ObjectSlots::table() {
-  static std::vector<Slot> slots(1);  // slot 0 is the null handle
-  return slots;
-}
-
-uint32_t& ObjectSlots::freeHead() {
-  static uint32_t head = 0;
-  return head;
-}
-
 void ObjectSlots::acquire(Object* o, uint32_t& slot, uint32_t& generation) {
-  std::vector<Slot>& t = table();
-  uint32_t& head = freeHead();
+  std::vector<Slot>& t = slots_;
+  if (t.empty()) t.push_back(Slot{});  // slot 0: the null handle
+  uint32_t& head = freeHead_;
   if (head != 0) {
     slot = head;
     head = t[slot].nextFree;
@@ -28,12 +19,12 @@ void ObjectSlots::acquire(Object* o, uint32_t& slot, uint32_t& generation) {
 }
 
 void ObjectSlots::release(uint32_t slot) {
-  std::vector<Slot>& t = table();
+  std::vector<Slot>& t = slots_;
   t[slot].object = nullptr;
   ++t[slot].generation;
   if (t[slot].generation == 0) t[slot].generation = 1;  // 0 never matches a live object
-  t[slot].nextFree = freeHead();
-  freeHead() = slot;
+  t[slot].nextFree = freeHead_;
+  freeHead_ = slot;
 }
 
 Object::Object() { ObjectSlots::acquire(this, slot_, generation_); }

@@ -17,19 +17,21 @@ class ObjectSlots {
     uint32_t generation = 1;
     uint32_t nextFree = 0;
   };
+  // Inline: every Ref dereference comes through here (hot in per-step code).
   static Object* resolve(uint32_t slot, uint32_t generation) {
-    const std::vector<Slot>& t = table();
-    if (slot == 0 || slot >= t.size()) return nullptr;
-    const Slot& s = t[slot];
+    if (slot == 0 || slot >= slots_.size()) return nullptr;
+    const Slot& s = slots_[slot];
     return s.generation == generation ? s.object : nullptr;
   }
 
  private:
   friend class Object;
-  static std::vector<Slot>& table();
-  static uint32_t& freeHead();
   static void acquire(Object* o, uint32_t& slot, uint32_t& generation);
   static void release(uint32_t slot);
+  // Constant-initialised (empty until the first object), so no static-order hazard; slot 0 is
+  // the null handle and is pushed by the first acquire.
+  static inline std::vector<Slot> slots_;
+  static inline uint32_t freeHead_ = 0;
 };
 
 class Object {
