@@ -209,10 +209,14 @@ void ZovGrabInteractable::onTriggerExit(engine::Collider& other) {
 void ZovGrabInteractable::onPhysicsStep() {
   isSelected = leftGrabbed || rightGrabbed;
   if (isSelected != lastIsSelected) {
-    if (isSelected)
+    if (isSelected) {
+      if (const Rigidbody* body = rigid.get())
+        beforeGrab_ = {true, body->automaticCenterOfMass(), body->automaticInertiaTensor(), body->centerOfMass(),
+                       body->inertiaTensor()};
       OnSelectEnter.invoke();
-    else
+    } else {
       OnExit();
+    }
   }
   lastIsSelected = isSelected;
 
@@ -412,8 +416,20 @@ void ZovGrabInteractable::OnExit() {
   OnSelectExit.invoke();
   Rigidbody* body = rigid.get();
   if (!body) return;
-  if (!(leftGrabbed && rightGrabbed)) body->resetCenterOfMass();
-  if (!leftGrabbed && !rightGrabbed) body->resetInertiaTensor();
+  const MassProperties& m = beforeGrab_;
+  if (!(leftGrabbed && rightGrabbed)) {
+    if (m.valid && !m.automaticCenterOfMass)
+      body->setCenterOfMass(m.centerOfMass);
+    else
+      body->resetCenterOfMass();
+  }
+  if (!leftGrabbed && !rightGrabbed) {
+    if (m.valid && !m.automaticInertiaTensor)
+      body->setInertiaTensor(m.inertiaTensor);
+    else
+      body->resetInertiaTensor();
+    beforeGrab_.valid = false;
+  }
 }
 
 void ZovGrabInteractable::clearTwoHandAxes() {

@@ -136,4 +136,15 @@ class ZovGrabInteractable final : public engine::Component {
   engine::Rigidbody* rigBody();
 
   engine::Ref<engine::Rigidbody> rigBody_;  // the rigid body on `rig`, cached
+
+  // The body's mass properties when the object became selected. Selection end restores them:
+  // automatic ones by the host's reset, designer-set ones by value (a reset would lose them).
+  struct MassProperties {
+    bool valid = false;
+    bool automaticCenterOfMass = true;
+    bool automaticInertiaTensor = true;
+    engine::Vec3 centerOfMass;
+    engine::Vec3 inertiaTensor;
+  };
+  MassProperties beforeGrab_;
 };

@@ -154,6 +154,8 @@ TEST(GrabScenario, ReleaseRestoresWhatTheGrabChanged) {
   ASSERT_TRUE(w.runUntil([&] { return !box.grab->leftGrabbed; }, 0.3));
   w.step(2);
   expectNear(box.body->inertiaTensor(), inertia, 1e-5f, "host inertia restored");
+  EXPECT_TRUE(box.body->automaticInertiaTensor());
+  EXPECT_TRUE(box.body->automaticCenterOfMass());
   expectNear(box.body->centerOfMass(), com, 1e-5f, "host centre of mass restored");
   EXPECT_EQ(box.object->layer(), layer);
   EXPECT_FALSE(box.grab->ptLeft->Active);
@@ -420,4 +422,26 @@ TEST(GrabScenario, AHandDestroyedWhileHoldingLetsGo) {
   EXPECT_FALSE(box.grab->leftAttach);
   w.step();
   EXPECT_FALSE(box.grab->isSelected);
+}
+
+TEST(GrabScenario, ReleaseKeepsDesignerSetMassPropertiesOfTheBody) {
+  GrabWorld w;
+  const Vec3 at{-0.2f, 0.1f, 0.55f};
+  auto box = w.box("Box", at, {0.2f, 0.2f, 0.2f}, 1.0f);
+  box.grab->resetCenterOfMass = true;
+  box.body->setInertiaTensor({0.05f, 0.02f, 0.05f});
+  box.body->setCenterOfMass({0, -0.05f, 0});
+  w.world.frame(kH);
+  touchBoxTop(w, L, at);
+  w.setGrip(L, 1.0f);
+  ASSERT_TRUE(w.runUntil([&] { return box.grab->leftGrabbed; }, 0.3));
+  w.run(0.3);
+  EXPECT_NEAR(box.body->inertiaTensor().y, 0.3f, 1e-6f);
+  w.setGrip(L, 0.0f);
+  ASSERT_TRUE(w.runUntil([&] { return !box.grab->leftGrabbed; }, 0.3));
+  w.step();
+  EXPECT_FALSE(box.body->automaticInertiaTensor());
+  EXPECT_LT((box.body->inertiaTensor() - Vec3{0.05f, 0.02f, 0.05f}).magnitude(), 1e-6f);
+  EXPECT_FALSE(box.body->automaticCenterOfMass());
+  EXPECT_LT((box.body->centerOfMass() - Vec3{0, -0.05f, 0}).magnitude(), 1e-6f);
 }
