@@ -182,7 +182,8 @@ void inspectorPanel(World& world, ViewerUiState& ui) {
 void simulationPanel(World& world, ViewerUiState& ui) {
   ImGui::Begin("Simulation");
   ImGui::Text("frame %.2f ms (%.0f fps)   render %.2f ms", ui.frameMs, ui.frameMs > 0 ? 1000.0f / ui.frameMs : 0.0f, ui.renderMs);
-  ImGui::Text("physics step %.3f ms (step callbacks + solver)   steps last frame %d", ui.stepMs, ui.stepsLastFrame);
+  ImGui::Text("physics step %.3f ms (step callbacks + solver)", ui.stepMs);
+  ImGui::Text("steps last frame %d", ui.stepsLastFrame);
   ImGui::Text("time %.2f s   steps %llu   shapes %d   objects %zu", world.time().time(),
               static_cast<unsigned long long>(world.time().physicsStepCount()), ui.shapes, world.scene().objectCount());
   float scale = world.time().timeScale();
@@ -215,10 +216,9 @@ void logPanel(World& world) {
   const size_t first = entries.size() > 500 ? entries.size() - 500 : 0;
   for (size_t i = first; i < entries.size(); ++i) {
     const LogEntry& e = entries[i];
-    if (e.level == LogLevel::Error)
-      ImGui::TextColored(ImVec4(1, 0.4f, 0.35f, 1), "%s", e.text.c_str());
-    else
-      ImGui::TextUnformatted(e.text.c_str());
+    if (e.level == LogLevel::Error) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0.4f, 0.35f, 1));
+    ImGui::TextWrapped("%s", e.text.c_str());
+    if (e.level == LogLevel::Error) ImGui::PopStyleColor();
   }
   if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();
@@ -243,18 +243,18 @@ void drawViewerPanels(World& world, ViewerUiState& ui) {
   if (ui.showKeyCard) keyCard(ui);
   if (!ui.showPanels) return;
   ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(260, 380), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(260, 300), ImGuiCond_FirstUseEver);
   ImGui::Begin("Scene");
   for (GameObject* root : world.scene().roots()) sceneTreeNode(root->transform(), ui);
   ImGui::End();
-  ImGui::SetNextWindowPos(ImVec2(10, 400), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(380, 380), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(10, 320), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(380, 330), ImGuiCond_FirstUseEver);
   inspectorPanel(world, ui);
   ImGui::SetNextWindowPos(ImVec2(280, 10), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(470, 190), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(560, 230), ImGuiCond_FirstUseEver);
   simulationPanel(world, ui);
-  ImGui::SetNextWindowPos(ImVec2(760, 10), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(420, 200), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(850, 10), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(420, 230), ImGuiCond_FirstUseEver);
   logPanel(world);
 }
 

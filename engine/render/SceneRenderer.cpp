@@ -288,7 +288,7 @@ void SceneRenderer::render(World& world, const Camera& camera, int width, int he
   m.depthLines.clear();
   m.overlayLines.clear();
 
-  if (o.grid) m.depthLines.grid(20.0f, 0.5f, {0.35f, 0.38f, 0.42f, 1}, {0.22f, 0.24f, 0.28f, 1});
+  if (o.grid) m.depthLines.grid(10.0f, 0.5f, {0.35f, 0.38f, 0.42f, 1}, {0.22f, 0.24f, 0.28f, 1});
 
   PhysicsWorld* physics = PhysicsWorld::get(world);
   m.colliders.clear();

@@ -9,10 +9,12 @@ namespace engine {
 Camera screenshotCamera(World& world) {
   Camera c;
   if (headCamera(world, c)) return c;
+  // From above a back corner of a room-sized space, looking at the middle.
   OrbitCamera overview;
-  overview.target = {0, 0.8f, 0};
-  overview.pitch = 30.0f;
-  overview.distance = 9.0f;
+  overview.target = {0, 0.6f, 0.5f};
+  overview.yaw = 30.0f;
+  overview.pitch = 28.0f;
+  overview.distance = 6.5f;
   return overview.camera();
 }
 

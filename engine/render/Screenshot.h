@@ -12,7 +12,7 @@ namespace engine {
 class World;
 
 // The camera a screenshot uses: the head (object tagged "MainCamera") when there is one, else
-// a view over the scene from behind and above the origin.
+// a view from above a back corner of a room-sized space towards its middle.
 Camera screenshotCamera(World& world);
 
 // Renders one frame of `world` seen by `camera` into `out` (width x height pixels, 4x

@@ -125,8 +125,16 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
   if (!timer) timer = &world_.addSystem<StepTimer>();
   ViewerUiState ui;
   ui.driver = ctx.driver();
+  // The orbit camera starts where a screenshot looks from, or circles the head.
   OrbitCamera orbit;
-  if (GameObject* head = world_.scene().findWithTag("MainCamera")) orbit.target = head->transform().position();
+  orbit.target = {0, 0.6f, 0.5f};
+  orbit.yaw = 30.0f;
+  orbit.pitch = 28.0f;
+  orbit.distance = 6.5f;
+  if (GameObject* head = world_.scene().findWithTag("MainCamera")) {
+    orbit.target = head->transform().position();
+    orbit.distance = 3.0f;
+  }
   DesktopXRDevice* device = device_;
   ui.draw.handFlash = [device](int hand) {
     return device ? device->hapticLevel(hand == 0 ? XRHand::Left : XRHand::Right) : 0.0f;
