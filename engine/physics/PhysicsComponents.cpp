@@ -1,6 +1,9 @@
 #include "engine/physics/PhysicsComponents.h"
 
 #include "engine/physics/Collider.h"
+#include "engine/physics/ConfigurableJoint.h"
+#include "engine/physics/FixedJoint.h"
+#include "engine/physics/HingeJoint.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace engine {
@@ -11,6 +14,9 @@ void registerPhysicsComponents(ComponentRegistry& r) {
   r.add<SphereCollider>();
   r.add<CapsuleCollider>();
   r.add<MeshCollider>();
+  r.add<ConfigurableJoint>();
+  r.add<FixedJoint>();
+  r.add<HingeJoint>();
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // where our types meet Bullet's.
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Ref.h"
@@ -183,6 +184,7 @@ struct BodyState {
   btTransform comInv = btTransform::getIdentity();
   ListenCache listen;
   uint32_t generation = 0;  // incremented whenever rb is recreated (joints rebuild on change)
+  uint32_t buildCount = 0;  // incremented on every build (joints re-frame on change)
   // Parts for mass properties (scratch).
 };
 
@@ -211,6 +213,27 @@ struct PendingEvent {
 
 // Object-level pair filter, asked for every overlapping pair on every step, so filter changes
 // apply at once (stale manifolds are dropped where the change is made).
+struct JointState {
+  PhysicsWorld::Impl* world = nullptr;
+  uint64_t order = 0;
+  std::unique_ptr<btGeneric6DofSpring2Constraint> c;
+  btJointFeedback feedback;
+  Rigidbody* bodyA = nullptr;
+  Rigidbody* bodyB = nullptr;  // null: the world
+  uint32_t buildA = 0, buildB = 0;
+  bool dirty = true;
+  bool inWorld = false;
+  bool collisionDisabled = false;
+  bool broken = false;
+  btTransform frameA = btTransform::getIdentity();  // joint frame in A's transform frame
+  btTransform frameB = btTransform::getIdentity();  // in B's transform frame, or world
+  Vec3 autoConnectedAnchor{};
+  // Inputs the frames were built from; a change re-frames the joint.
+  Vec3 builtAnchor{}, builtConnectedAnchor{}, builtPrimary{}, builtSecondary{};
+  bool builtAuto = true, builtWorldSpace = false;
+  Vec3 lastForce{}, lastTorque{};
+};
+
 class ZovDispatcher final : public btCollisionDispatcher {
  public:
   ZovDispatcher(btCollisionConfiguration* c, PhysicsWorld::Impl* w) : btCollisionDispatcher(c), w_(w) {}
@@ -262,6 +285,7 @@ struct PhysicsWorld::Impl {
   std::vector<Rigidbody*> writeBackOrder;  // parents first
   bool writeBackDirty = true;
   std::vector<Collider*> colliders;        // registration order
+  std::vector<Joint*> joints;              // registration order
   uint64_t nextOrder = 1;
   bool structureDirty = false;             // some body or collider needs building
   bool clearing = false;
@@ -321,6 +345,18 @@ struct PhysicsWorld::Impl {
   void deliverEvent(const physics_detail::PendingEvent& e);
   void endPairsOf(Collider& c);
   void freePair(int slot);
+
+  // --- joints ---
+  void addJoint(Joint& j);
+  void removeJoint(Joint& j);
+  void destroyConstraint(physics_detail::JointState& s);
+  bool buildJoint(Joint& j);
+  void frameJoint(Joint& j);
+  void prepareJoints(float h);
+  void applyJointSettings(Joint& j);
+  void applyDrives(Joint& j, float h);
+  void checkBreaks();
+  void jointsOfBodyChanged(Rigidbody& b);
 
   // --- filters ---
   bool collidersInteract(const Collider& a, const Collider& b) const;

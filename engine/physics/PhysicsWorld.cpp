@@ -150,6 +150,10 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), world(o.world()) {
 
 PhysicsWorld::Impl::~Impl() {
   // Components normally unregistered before this (the scene is cleared first); drop what is left.
+  for (Joint* j : joints) {
+    destroyConstraint(j->physicsState());
+    j->physicsState().world = nullptr;
+  }
   for (Rigidbody* b : bodies) {
     BodyState& s = b->physicsState();
     if (s.rb && s.inWorld) dynamics->removeRigidBody(s.rb.get());
@@ -289,9 +293,11 @@ void PhysicsWorld::physicsStep(float h) {
   m.flush();
   m.syncPoses(true, h);
   m.flush();  // children moved relative to their body rebuild it
+  m.prepareJoints(h);
   m.dynamics->stepSimulation(h, 0, h);
   m.aabbsStale = true;
   m.writeBack();
+  m.checkBreaks();
   m.collectPairs();
   m.deliver();
 }
@@ -382,11 +388,13 @@ void PhysicsWorld::Impl::addBody(Rigidbody& b) {
   writeBackDirty = true;
   markBodyDirty(b);
   reattachSubtree(b.transform());
+  for (Joint* j : joints) j->physicsState().dirty = true;
 }
 
 void PhysicsWorld::Impl::removeBody(Rigidbody& b) {
   BodyState& s = b.physicsState();
   if (s.world != this) return;
+  jointsOfBodyChanged(b);  // their constraints hold this body's btRigidBody
   removeBodyFromWorld(s);
   s.world = nullptr;
   bodies.erase(std::find(bodies.begin(), bodies.end(), &b));
@@ -567,6 +575,7 @@ btTransform shapeInBody(const Rigidbody& b, const Collider& c, const btTransform
 void PhysicsWorld::Impl::buildBody(Rigidbody& b) {
   BodyState& s = b.physicsState();
   s.dirty = false;
+  ++s.buildCount;
   btVector3 oldOrigin(0, 0, 0);
   const bool hadBody = s.rb && s.inWorld;
   if (s.rb) oldOrigin = s.rb->getWorldTransform().getOrigin();
@@ -1072,7 +1081,8 @@ bool objectListens(const GameObject& g, ListenCache& cache, uint32_t step) {
   cache.listens = false;
   for (const auto& p : comps) {
     const Component* x = p.get();
-    if (dynamic_cast<const Transform*>(x) || dynamic_cast<const Collider*>(x) || dynamic_cast<const Rigidbody*>(x))
+    if (dynamic_cast<const Transform*>(x) || dynamic_cast<const Collider*>(x) || dynamic_cast<const Rigidbody*>(x) ||
+        dynamic_cast<const Joint*>(x))
       continue;
     cache.listens = true;
     break;

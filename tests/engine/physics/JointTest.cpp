@@ -1,0 +1,248 @@
+// Joints: locked, limited and free axes, drives, breaking, run-time anchors, hinges.
+#include "PhysicsTestScene.h"
+
+#include "engine/physics/ConfigurableJoint.h"
+#include "engine/physics/FixedJoint.h"
+#include "engine/physics/HingeJoint.h"
+#include "engine/scene/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace engine;
+using physics_test::kH;
+using physics_test::Rig;
+
+namespace {
+
+using M = ConfigurableJointMotion;
+
+GameObject& ball(Rig& r, const char* name, const Vec3& p, bool gravity = true) {
+  GameObject& g = r.world.scene().createObject(name);
+  g.transform().setPosition(p);
+  g.addComponent<SphereCollider>().setRadius(0.2f);
+  auto& rb = g.addComponent<Rigidbody>();
+  rb.setUseGravity(gravity);
+  return g;
+}
+
+void lockAll(ConfigurableJoint& j) {
+  j.xMotion = j.yMotion = j.zMotion = M::Locked;
+  j.angularXMotion = j.angularYMotion = j.angularZMotion = M::Locked;
+}
+
+TEST(Joints, AllLockedHoldsTwoBodiesTogether) {
+  Rig r;
+  GameObject& a = ball(r, "A", {0, 0, 0}, false);
+  GameObject& b = ball(r, "B", {1, 0, 0}, false);
+  auto& j = a.addComponent<ConfigurableJoint>();
+  j.setConnectedBody(b.getComponent<Rigidbody>());
+  lockAll(j);
+  r.step();
+  b.getComponent<Rigidbody>()->setVelocity({0, 0, 2});
+  b.getComponent<Rigidbody>()->setAngularVelocity({0, 1, 0});
+  r.step(90);
+  const Vec3 d = b.transform().position() - a.transform().position();
+  EXPECT_NEAR(d.magnitude(), 1.0f, 0.01f);
+  EXPECT_GT(a.transform().position().z, 0.3f);  // dragged along
+  EXPECT_LT(Quat::angle(a.transform().rotation(), b.transform().rotation()), 1.0f);
+}
+
+TEST(Joints, LimitedAxisStopsAtItsLimitAndZeroLimitHolds) {
+  for (float limit : {0.5f, 0.0f}) {
+    Rig r;
+    GameObject& a = ball(r, "A", {0, 0, 0});
+    auto& j = a.addComponent<ConfigurableJoint>();  // to the world
+    lockAll(j);
+    j.yMotion = M::Limited;
+    j.linearLimit.limit = limit;
+    r.step(120);
+    EXPECT_NEAR(a.transform().position().y, -limit, 0.02f) << limit;
+    EXPECT_NEAR(a.transform().position().x, 0.0f, 0.01f);
+  }
+}
+
+TEST(Joints, FreeAxisMovesFreely) {
+  Rig r;
+  GameObject& a = ball(r, "A", {0, 0, 0}, false);
+  auto& j = a.addComponent<ConfigurableJoint>();
+  lockAll(j);
+  j.xMotion = M::Free;
+  r.step();
+  a.getComponent<Rigidbody>()->setVelocity({1, 1, 0});
+  r.step(90);
+  EXPECT_NEAR(a.transform().position().x, 1.0f, 0.02f);
+  EXPECT_NEAR(a.transform().position().y, 0.0f, 0.01f);
+}
+
+TEST(Joints, PositionDrivePullsToTargetWithStrengthFromSpringDamperAndMaxForce) {
+  auto run = [](float maxForce) {
+    Rig r;
+    GameObject& a = ball(r, "A", {0, 0, 0}, false);
+    a.getComponent<Rigidbody>()->setMass(1);
+    auto& j = a.addComponent<ConfigurableJoint>();
+    lockAll(j);
+    j.xMotion = M::Free;
+    j.xDrive = {400, 40, maxForce};
+    j.targetPosition = {1, 0, 0};
+    r.step(90);
+    return a.transform().position().x;
+  };
+  EXPECT_NEAR(run(1e9f), 1.0f, 0.02f);
+  // A 1 N cap on 1 kg: at most a t^2 / 2 = 0.5 m in 1 s.
+  const float capped = run(1.0f);
+  EXPECT_LT(capped, 0.52f);
+  EXPECT_GT(capped, 0.3f);
+}
+
+TEST(Joints, VelocityDriveReachesTargetVelocity) {
+  Rig r;
+  GameObject& a = ball(r, "A", {0, 0, 0}, false);
+  auto& j = a.addComponent<ConfigurableJoint>();
+  lockAll(j);
+  j.zMotion = M::Free;
+  j.zDrive = {0, 50, 1e9f};
+  j.targetVelocity = {0, 0, 2};
+  r.step(90);
+  EXPECT_NEAR(a.getComponent<Rigidbody>()->velocity().z, 2.0f, 0.02f);
+}
+
+TEST(Joints, SlerpDriveTurnsToTargetRotation) {
+  Rig r;
+  GameObject& a = ball(r, "A", {0, 0, 0}, false);
+  auto& j = a.addComponent<ConfigurableJoint>();
+  j.xMotion = j.yMotion = j.zMotion = M::Locked;
+  j.rotationDriveMode = RotationDriveMode::Slerp;
+  j.slerpDrive = {50, 5, 1e9f};
+  j.targetRotation = Quat::angleAxis(45, Vec3::up());
+  r.step(180);
+  EXPECT_LT(Quat::angle(a.transform().rotation(), Quat::angleAxis(45, Vec3::up())), 1.0f);
+}
+
+class BreakCounter final : public Component {
+  ZOV_COMPONENT(BreakCounter)
+ public:
+  int calls = 0;
+  float force = 0;
+  void onJointBroke(float f) override {
+    ++calls;
+    force = f;
+  }
+};
+
+TEST(Joints, BreaksPastBreakForceCallsBackOnceAndIsGone) {
+  Rig r;
+  GameObject& a = ball(r, "A", {0, 0, 0});
+  auto& counter = a.addComponent<BreakCounter>();
+  auto& j = a.addComponent<FixedJoint>();
+  j.setBreakForce(50);
+  r.step(30);
+  EXPECT_EQ(counter.calls, 0);  // its weight, 9.81 N, holds
+  EXPECT_NEAR(a.transform().position().y, 0.0f, 0.01f);
+  auto& rb = *a.getComponent<Rigidbody>();
+  rb.addForce({0, -100, 0});
+  r.step();
+  EXPECT_EQ(counter.calls, 1);
+  EXPECT_GT(counter.force, 50.0f);
+  EXPECT_EQ(a.getComponent<FixedJoint>(), nullptr);
+  r.step(30);
+  EXPECT_EQ(counter.calls, 1);
+  EXPECT_LT(a.transform().position().y, -0.2f);  // falls free
+}
+
+TEST(Joints, BreakForceIsInForceUnitsWhateverTheStep) {
+  for (float h : {1.0f / 90.0f, 1.0f / 30.0f}) {
+    Rig r;
+    r.world.time().setFixedDeltaTime(h);
+    GameObject& a = ball(r, "A", {0, 0, 0});
+    a.getComponent<Rigidbody>()->setMass(2);  // weight 19.6 N
+    auto& counter = a.addComponent<BreakCounter>();
+    a.addComponent<FixedJoint>().setBreakForce(25);
+    for (int i = 0; i < 20; ++i) r.world.frame(h);
+    EXPECT_EQ(counter.calls, 0) << h;
+    a.getComponent<Rigidbody>()->setMass(3);  // 29.4 N
+    for (int i = 0; i < 5; ++i) r.world.frame(h);
+    EXPECT_EQ(counter.calls, 1) << h;
+  }
+}
+
+TEST(Joints, MovingConnectedAnchorMovesTheBody) {
+  Rig r;
+  GameObject& a = ball(r, "A", {0, 0, 0}, false);
+  GameObject& base = r.world.scene().createObject("Base");
+  base.transform().setPosition({0, 0, 0});
+  auto& baseRb = base.addComponent<Rigidbody>();
+  baseRb.setIsKinematic(true);
+  auto& j = a.addComponent<ConfigurableJoint>();
+  lockAll(j);
+  j.setConnectedBody(&baseRb);
+  r.step();
+  j.setAutoConfigureConnectedAnchor(false);
+  j.setConnectedAnchor({0.5f, 0.2f, 0});
+  r.step(90);
+  EXPECT_NEAR(a.transform().position().x, 0.5f, 0.01f);
+  EXPECT_NEAR(a.transform().position().y, 0.2f, 0.01f);
+  // The connected body and the axis motions can change too.
+  GameObject& other = ball(r, "Other", {3, 0, 0}, false);
+  j.setConnectedBody(other.getComponent<Rigidbody>());
+  j.setAutoConfigureConnectedAnchor(true);
+  j.yMotion = M::Free;
+  r.step();
+  other.getComponent<Rigidbody>()->setVelocity({0, 0, 1});
+  a.getComponent<Rigidbody>()->setVelocity({0, 1, 1});
+  r.step(45);
+  EXPECT_NEAR(a.transform().position().z, other.transform().position().z, 0.02f);
+  EXPECT_GT(a.transform().position().y, 0.5f);
+}
+
+TEST(Joints, AddedAndDestroyedAtRunTime) {
+  Rig r;
+  GameObject& a = ball(r, "A", {0, 0, 0});
+  r.step(10);
+  auto& j = a.addComponent<FixedJoint>();
+  r.step(30);
+  const float y = a.transform().position().y;
+  EXPECT_NEAR(a.getComponent<Rigidbody>()->velocity().y, 0.0f, 0.05f);
+  r.world.scene().destroy(&j);
+  r.step(30);
+  EXPECT_LT(a.transform().position().y, y - 0.2f);
+}
+
+TEST(Hinge, StopsAtLimitsAndMotorSpins) {
+  Rig r;
+  GameObject& arm = ball(r, "Arm", {1, 0, 0});
+  auto& h = arm.addComponent<HingeJoint>();
+  h.setAnchor({-1, 0, 0});
+  h.setAxis({0, 0, 1});
+  h.useLimits = true;
+  h.limits.min = -30;
+  h.limits.max = 30;
+  r.step(120);
+  EXPECT_NEAR(std::fabs(h.angle()), 30.0f, 2.0f);
+  EXPECT_NEAR(arm.transform().position().magnitude(), 1.0f, 0.01f);
+  h.useLimits = false;
+  arm.getComponent<Rigidbody>()->setUseGravity(false);
+  h.useMotor = true;
+  h.motor.targetVelocity = 180;
+  h.motor.force = 1000;
+  r.step(60);
+  EXPECT_NEAR(h.velocity(), 180.0f, 5.0f);
+  h.motor.targetVelocity = -90;
+  r.step(60);
+  EXPECT_NEAR(h.velocity(), -90.0f, 5.0f);
+}
+
+TEST(Hinge, SpringPullsToTargetAngle) {
+  Rig r;
+  GameObject& arm = ball(r, "Arm", {1, 0, 0}, false);
+  auto& h = arm.addComponent<HingeJoint>();
+  h.setAnchor({-1, 0, 0});
+  h.setAxis({0, 1, 0});
+  h.useSpring = true;
+  h.spring = {200, 20, 40};
+  r.step(180);
+  EXPECT_NEAR(h.angle(), 40.0f, 1.0f);
+}
+
+}  // namespace
