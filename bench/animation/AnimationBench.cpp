@@ -3,25 +3,22 @@
 //   two-foot IK goals and hints set in every IK pass: microseconds per character per frame and
 //   heap allocations per steady-state frame, beside the same characters posed by clips alone
 //   (the ratio is the IK pass's share);
-// - the navigation mesh bake of content/scenes/TestRoom.json (its static colliders), and of the
-//   walled room used by the navigation tests;
+// - the navigation mesh bake of the test room (scene 0 of the game, set up as `zov run` does;
+//   its static colliders), and of the walled room used by the navigation tests;
 // - 32 agents walking across the walled room.
 #include "bench/support/AllocCounter.h"
 #include "content/HumanoidAssets.h"
 #include "engine/animation/Animator.h"
-#include "engine/assets/Assets.h"
+#include "app/GameSetup.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/StaticColliderGeometry.h"
-#include "engine/physics/PhysicsComponents.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/runtime/World.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -104,14 +101,12 @@ void BM_NavMeshBakeWalledRoom(benchmark::State& state) {
 }
 
 void BM_NavMeshBakeTestRoomScene(benchmark::State& state) {
+  // The world exactly as the game sets it up, with the test room (scene 0) loaded.
   engine::World w;
-  const char* dir = std::getenv("ZOV_CONTENT_DIR");
-  auto& assets = w.addSystem<engine::Assets>(w, dir ? dir : "content");
-  engine::registerPhysicsComponents(assets.registry());
-  w.addSystem<engine::PhysicsWorld>(w);
-  auto& sm = w.addSystem<engine::SceneManager>(w, std::vector<std::string>{"scenes/TestRoom.json"});
-  if (!sm.loadSceneNow(0)) {
-    state.SkipWithError("content/scenes/TestRoom.json did not load (set ZOV_CONTENT_DIR)");
+  zovapp::GameSetupOptions options;
+  if (!zovapp::setUpGameWorld(w, std::move(options)) || !engine::SceneManager::get(w) ||
+      !engine::SceneManager::get(w)->loadSceneNow(0)) {
+    state.SkipWithError("the game world or its first scene did not load");
     return;
   }
   engine::NavGeometry g;

@@ -10,11 +10,11 @@
 
 namespace engine {
 
+NavigationSystem::NavigationSystem(World& world) : world_(world), source_(collectStaticColliderGeometry) {}
+
 NavigationSystem& NavigationSystem::of(World& w) {
   if (NavigationSystem* s = w.system<NavigationSystem>()) return *s;
-  NavigationSystem& s = w.addSystem<NavigationSystem>(w);
-  s.setGeometrySource(collectStaticColliderGeometry);
-  return s;
+  return w.addSystem<NavigationSystem>(w);
 }
 
 void NavigationSystem::followSceneManager() {

@@ -25,8 +25,9 @@ class NavigationSystem final : public WorldSystem {
  public:
   using GeometrySource = std::function<void(Scene&, NavGeometry&)>;
 
-  explicit NavigationSystem(World& world) : world_(world) {}
-  // The world's navigation system, added (with the static-collider source) when missing. For
+  // Starts with the static-collider geometry source.
+  explicit NavigationSystem(World& world);
+  // The world's navigation system, added when missing. For
   // set-up code only, not component hooks (adding a system while the world loops over its
   // systems is not safe).
   static NavigationSystem& of(World& w);

@@ -140,3 +140,37 @@ TEST(AnimationAssets, LoadsTheShippedControllersAndRefusesUnsafePaths) {
   }
   EXPECT_NE(assets.lastError().find("File not found."), std::string::npos);
 }
+
+TEST(ControllerFormat, DamagedFilesNeverCrashTheReaders) {
+  AnimationAssets assets;
+  registerHumanoidAssets(assets);
+  std::string text, error;
+  ASSERT_TRUE(assets.readContentFile(kHumanoidController, AnimatorController::kMaxFileBytes, text, error)) << error;
+  auto resolve = [&](std::string_view n) { return assets.clip(n); };
+  const std::string clipText = makeHumanoidClips().front()->toJson();
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  int refused = 0;
+  for (int i = 0; i < 400; ++i) {
+    std::string c = text, k = clipText;
+    if (i % 2 == 0) {  // truncated
+      c.resize(next() % c.size());
+      k.resize(next() % k.size());
+    } else {  // a few bytes replaced by structural characters
+      const char bytes[] = "{}[]\":,0-e9tfn ";
+      for (int m = 0; m < 3; ++m) {
+        c[next() % c.size()] = bytes[next() % (sizeof(bytes) - 1)];
+        k[next() % k.size()] = bytes[next() % (sizeof(bytes) - 1)];
+      }
+    }
+    std::string e1, e2;
+    if (!AnimatorController::parse(c, resolve, e1)) {
+      ++refused;
+      EXPECT_FALSE(e1.empty());
+    }
+    if (!AnimationClip::parse(k, e2)) {
+      EXPECT_FALSE(e2.empty());
+    }
+  }
+  EXPECT_GT(refused, 200);
+}

@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 using namespace engine;
 
@@ -257,33 +261,68 @@ TEST(NavigationSystem, BakesTheSceneStaticCollidersByDefault) {
   EXPECT_EQ(mesh->findPath({-5, 0, -4}, {-5, 0, 4}, corners), NavPathStatus::Complete);
 }
 
-TEST(NavigationSystem, BakesEachLoadedSceneOnceAndWalksTheTestRoom) {
+namespace {
+
+// Two small scene files of our own (the shipped scenes change with the game): a room with a
+// table in the middle, and an empty floor.
+struct SceneFiles {
+  std::filesystem::path dir;
+  SceneFiles() {
+    dir = std::filesystem::temp_directory_path() / ("zov-nav-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes" / "Table.json") << R"({"name": "Table", "objects": [
+      {"name": "Floor", "position": [0, -0.1, 0], "components": [{"type": "BoxCollider", "size": [12, 0.2, 12]}]},
+      {"name": "Table", "position": [0, 0.4, 0.75], "components": [{"type": "BoxCollider", "size": [3, 0.8, 1]}]},
+      {"name": "Crate", "position": [0, 0.2, -2], "components": [{"type": "BoxCollider", "size": [0.4, 0.4, 0.4]},
+                                                               {"type": "Rigidbody", "mass": 5}]}]})";
+    std::ofstream(dir / "scenes" / "Open.json") << R"({"name": "Open", "objects": [
+      {"name": "Floor", "position": [0, -0.1, 0], "components": [{"type": "BoxCollider", "size": [12, 0.2, 12]}]}]})";
+  }
+  ~SceneFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+}  // namespace
+
+TEST(NavigationSystem, BakesEachLoadedSceneOnceAndWalksRoundTheTable) {
+  SceneFiles files;
   World world;
-  const char* dir = std::getenv("ZOV_CONTENT_DIR");
-  Assets& assets = world.addSystem<Assets>(world, dir ? dir : "content");
+  Assets& assets = world.addSystem<Assets>(world, files.dir);
   registerPhysicsComponents(assets.registry());
   registerNavigationComponents(assets.registry());
   world.addSystem<PhysicsWorld>(world);
-  NavigationSystem& nav = NavigationSystem::of(world);
-  auto& sm = world.addSystem<SceneManager>(world, std::vector<std::string>{"scenes/TestRoom.json"});
+  NavigationSystem& nav = world.addSystem<NavigationSystem>(world);  // as the game adds it
+  auto& sm = world.addSystem<SceneManager>(world, std::vector<std::string>{"scenes/Table.json", "scenes/Open.json"});
   ASSERT_TRUE(sm.loadSceneNow(0)) << (world.log().entries().empty() ? "" : world.log().entries().back().text);
-  NavMesh* mesh = nav.navMesh();
-  ASSERT_TRUE(mesh);
-  EXPECT_EQ(nav.sceneKey(), "TestRoom");
+  NavMesh* table = nav.navMesh();
+  ASSERT_TRUE(table);
+  EXPECT_EQ(nav.sceneKey(), "Table");
   EXPECT_GT(nav.lastBakeMilliseconds(), 0.0);
   // The table stands in the way: the agent walks round it, from in front to behind.
   GameObject& g = world.scene().createObject("Agent");
   g.transform().setPosition({0, 0, -1});
   NavMeshAgent& a = g.addComponent<NavMeshAgent>();
-  a.radius = 0.25f;
   ASSERT_TRUE(a.setDestination({0, 0, 2.5f}));
   EXPECT_EQ(a.pathStatus(), NavPathStatus::Complete);
-  EXPECT_GT(a.remainingDistance(), 3.6f);  // longer than the straight 3.5 m through the table
+  EXPECT_GT(a.remainingDistance(), 4.0f);  // longer than the straight 3.5 m through the table
   for (int i = 0; i < 60 * 8; ++i) world.frame(kDt);
   EXPECT_LT(distance(a.transform().position(), {0, 0, 2.5f}), 0.1f);
-  // Reloading the same scene reuses its mesh.
+
+  // Another scene gets its own mesh at load (the next frame's end), where the way is straight.
+  sm.loadScene(1);
+  world.frame(kDt);
+  EXPECT_EQ(nav.sceneKey(), "Open");
+  NavMesh* open = nav.navMesh();
+  ASSERT_TRUE(open);
+  EXPECT_NE(open, table);
+  std::vector<Vec3> corners;
+  EXPECT_EQ(open->findPath({0, 0, -1}, {0, 0, 2.5f}, corners), NavPathStatus::Complete);
+  EXPECT_EQ(corners.size(), 2u);
+  // Going back reuses the first mesh.
   ASSERT_TRUE(sm.loadSceneNow(0));
-  EXPECT_EQ(nav.navMesh(), mesh);
+  EXPECT_EQ(nav.navMesh(), table);
 }
 
 TEST(NavMeshAgent, AWorldWithoutTheSystemIsReportedAndNotGrown) {
