@@ -445,3 +445,34 @@ TEST(GrabScenario, ReleaseKeepsDesignerSetMassPropertiesOfTheBody) {
   EXPECT_FALSE(box.body->automaticCenterOfMass());
   EXPECT_LT((box.body->centerOfMass() - Vec3{0, -0.05f, 0}).magnitude(), 1e-6f);
 }
+
+TEST(GrabScenario, TwoHandsShareTheRollAboutTheGripLine) {
+  struct Case {
+    float leftRoll, rightRoll;  // degrees about the bar's axis (world x)
+    float expectedRoll;
+  };
+  // Each hand keeps half of its torque about the grip line, so the bar settles where the two
+  // halves cancel: both hands rolled 60 gives 60, one hand alone gives the mean, 30.
+  for (const Case c : {Case{60, 60, 60}, Case{0, 60, 30}, Case{-40, 0, -20}}) {
+    SCOPED_TRACE(c.rightRoll);
+    GrabWorld w;
+    const Vec3 at{0.0f, 0.9f, 0.5f};
+    auto bar = w.box("LongBar", at, {1.2f, 0.05f, 0.05f}, 2.0f);
+    bar.grab->twoHandGrab = true;
+    bar.body->setUseGravity(false);
+    w.world.frame(kH);
+    touchBarTop(w, at, 0.4f);
+    w.setGrip(L, 1.0f);
+    w.setGrip(R, 1.0f);
+    ASSERT_TRUE(w.runUntil([&] { return bar.grab->leftGrabbed && bar.grab->rightGrabbed; }, 0.3));
+    w.keyAt(w.now());
+    w.hands[L].rot = Quat::angleAxis(c.leftRoll, Vec3::right());
+    w.hands[R].rot = Quat::angleAxis(c.rightRoll, Vec3::right());
+    w.keyAt(w.now() + 0.5);
+    w.run(3.0);
+    const Vec3 up = bar.object->transform().up();
+    const float roll = std::atan2(up.z, up.y) * 180.0f / 3.14159265f;
+    EXPECT_NEAR(roll, c.expectedRoll, 4.0f);
+    EXPECT_GT(std::abs(bar.object->transform().right().x), 0.99f) << "the bar stays along the hands";
+  }
+}
