@@ -1,7 +1,11 @@
 #include "player/PlayerComponents.h"
 
+#include "player/DirectionTracker.h"
 #include "player/HandPrecense.h"
+#include "player/LocoMotionHandSphere.h"
+#include "player/LocoMotionSphere.h"
 #include "player/PhysicalHand.h"
+#include "player/PlayerController.h"
 #include "player/VRInput.h"
 #include "player/XRPoseDriver.h"
 
@@ -10,4 +14,8 @@ void registerPlayerComponents(engine::ComponentRegistry& registry) {
   registry.add<XRPoseDriver>();
   registry.add<PhysicalHand>();
   registry.add<HandPrecense>();
+  registry.add<PlayerController>();
+  registry.add<DirectionTracker>();
+  registry.add<LocoMotionSphere>();
+  registry.add<LocoMotionHandSphere>();
 }

@@ -1,0 +1,2 @@
+#include <gtest/gtest.h>
+TEST(RigScenario, Placeholder) { GTEST_SKIP(); }
