@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 using engine::GameObject;
 using engine::Quat;
@@ -157,68 +159,86 @@ TEST(PhysicalHand, EachHandFollowsItsControllerThroughAPathAndSettles) {
   }
 }
 
+// The host orders the hand's rules and its tracker within a step as it likes; these scenarios
+// run in creation order and in two shuffled orders (one has the hand before its tracker).
+const std::optional<uint64_t> kOrders[] = {std::nullopt, 2, 7};
+
 TEST(PhysicalHand, AHandHeldBackByAWallBuzzesItsOwnSideAndIsNotSnapped) {
-  PlayerWorld w;
-  ASSERT_NE(w.spawnRig(), nullptr);
-  w.staticBox("Wall", {0.25f, 1.1f, 0.55f}, {1.0f, 1.0f, 0.1f});  // near face at z = 0.5
-  w.timeline().addKey(0.0, [](TimelineFrame& f) { zovtest::restPose(f); });
-  w.timeline().addKey(0.5, [](TimelineFrame& f) { f.xr.hands[1].pose.position = {0.25f, 1.1f, 0.9f}; });
-  PositionTracker& pt = w.on<PositionTracker>("RightHandPhysical");
-  engine::Transform& hand = w.tagged("RightHandPhysical").transform();
-  size_t checked = 0;
-  for (int i = 0; i < 120; ++i) {
-    const size_t before = w.device().pulses().size();
-    w.step();
-    EXPECT_LT(hand.position().z, 0.5f) << "through the wall at step " << i;
-    const float e = pt.PositionError.magnitude();
-    const auto& pulses = w.device().pulses();
-    if (e > 0.15f) {
-      ASSERT_EQ(pulses.size(), before + 1) << "one pulse per step of lag, step " << i;
-      EXPECT_EQ(pulses.back().hand, XRHand::Right);
-      EXPECT_NEAR(pulses.back().amplitude, (e - 0.15f) * 2.0f, 1e-5f);
-      ++checked;
-    } else {
-      EXPECT_EQ(pulses.size(), before);
+  for (const std::optional<uint64_t>& order : kOrders) {
+    SCOPED_TRACE(testing::Message() << "shuffle " << order.value_or(0));
+    PlayerWorld w(order);
+    ASSERT_NE(w.spawnRig(), nullptr);
+    w.staticBox("Wall", {0.25f, 1.1f, 0.55f}, {1.0f, 1.0f, 0.1f});  // near face at z = 0.5
+    w.timeline().addKey(0.0, [](TimelineFrame& f) { zovtest::restPose(f); });
+    w.timeline().addKey(0.5, [](TimelineFrame& f) { f.xr.hands[1].pose.position = {0.25f, 1.1f, 0.9f}; });
+    PositionTracker& pt = w.on<PositionTracker>("RightHandPhysical");
+    engine::Transform& hand = w.tagged("RightHandPhysical").transform();
+    size_t checked = 0;
+    float previous = 0;  // the lag of the last step: what the hand sees when it runs first
+    for (int i = 0; i < 120; ++i) {
+      const size_t before = w.device().pulses().size();
+      w.step();
+      ASSERT_LT(hand.position().z, 0.5f) << "through the wall at step " << i;
+      const float e = pt.PositionError.magnitude();
+      const auto& pulses = w.device().pulses();
+      if (pulses.size() > before) {
+        ASSERT_EQ(pulses.size(), before + 1) << "one pulse per step, step " << i;
+        EXPECT_EQ(pulses.back().hand, XRHand::Right);
+        const float a = pulses.back().amplitude;
+        const bool fromThisStep = e > 0.15f && std::abs(a - (e - 0.15f) * 2.0f) < 1e-5f;
+        const bool fromLastStep = previous > 0.15f && std::abs(a - (previous - 0.15f) * 2.0f) < 1e-5f;
+        EXPECT_TRUE(fromThisStep || fromLastStep) << "amplitude " << a << " for lag " << e << " / " << previous;
+        ++checked;
+      } else {
+        EXPECT_TRUE(e <= 0.15f || previous <= 0.15f) << "a lag of " << e << " m without a pulse, step " << i;
+      }
+      previous = e;
     }
+    EXPECT_GT(checked, 60u) << "the hand stayed held back for most of the run";
+    EXPECT_GT(pt.PositionError.magnitude(), 0.4f);
+    for (const engine::HapticPulse& p : w.device().pulses()) EXPECT_EQ(p.hand, XRHand::Right);
   }
-  EXPECT_GT(checked, 60u) << "the hand stayed held back for most of the run";
-  EXPECT_GT(pt.PositionError.magnitude(), 0.4f);
-  for (const engine::HapticPulse& p : w.device().pulses()) EXPECT_EQ(p.hand, XRHand::Right);
 }
 
 TEST(PhysicalHand, AHandStuckBehindGeometrySnapsHomeAndItsControllersReset) {
-  PlayerWorld w;
-  ASSERT_NE(w.spawnRig(), nullptr);
-  w.timeline().addKey(0.0, [](TimelineFrame& f) { zovtest::restPose(f); });
-  w.timeline().addKey(0.4, [](TimelineFrame& f) { f.xr.hands[1].pose.position = {0.25f, 1.1f, 0.75f}; });
-  w.step(90);
-  engine::Transform& hand = w.tagged("RightHandPhysical").transform();
-  engine::Transform& target = w.tagged("RightHand").transform();
-  ASSERT_GT(hand.position().z, 0.7f);
-  // A wall now stands between the hand and the body; the controller comes back through it.
-  w.staticBox("Wall", {0.25f, 1.1f, 0.45f}, {1.0f, 1.0f, 0.06f});  // z 0.42 .. 0.48
-  const double t0 = w.nextFrameTime();
-  w.timeline().addKey(t0, [](TimelineFrame& f) { f.xr.hands[1].pose.position = {0.25f, 1.1f, 0.75f}; });
-  w.timeline().addKey(t0 + 0.4, [](TimelineFrame& f) { f.xr.hands[1].pose.position = {0.25f, 1.1f, 0.2f}; });
-  PositionTracker& pt = w.on<PositionTracker>("RightHandPhysical");
-  // A hand reaches 12 cm in front of its centre and 5.5 cm behind: with a 30 cm limit the snap
-  // lands the whole hand clear of the wall it was stuck against.
-  w.on<PhysicalHand>("RightHandPhysical").maxError = 0.3f;
-  int snapStep = -1;
-  for (int i = 0; i < 60 && snapStep < 0; ++i) {
-    w.step();
-    if (hand.position().z < 0.42f) snapStep = i;
+  for (const std::optional<uint64_t>& order : kOrders) {
+    SCOPED_TRACE(testing::Message() << "shuffle " << order.value_or(0));
+    PlayerWorld w(order);
+    ASSERT_NE(w.spawnRig(), nullptr);
+    w.timeline().addKey(0.0, [](TimelineFrame& f) { zovtest::restPose(f); });
+    w.timeline().addKey(0.4, [](TimelineFrame& f) { f.xr.hands[1].pose.position = {0.25f, 1.1f, 0.75f}; });
+    w.step(90);
+    engine::Transform& hand = w.tagged("RightHandPhysical").transform();
+    engine::Transform& target = w.tagged("RightHand").transform();
+    ASSERT_GT(hand.position().z, 0.7f);
+    // A wall now stands between the hand and the body; the controller comes back through it.
+    w.staticBox("Wall", {0.25f, 1.1f, 0.45f}, {1.0f, 1.0f, 0.06f});  // z 0.42 .. 0.48
+    const double t0 = w.nextFrameTime();
+    w.timeline().addKey(t0, [](TimelineFrame& f) { f.xr.hands[1].pose.position = {0.25f, 1.1f, 0.75f}; });
+    w.timeline().addKey(t0 + 0.4, [](TimelineFrame& f) { f.xr.hands[1].pose.position = {0.25f, 1.1f, 0.2f}; });
+    PositionTracker& pt = w.on<PositionTracker>("RightHandPhysical");
+    // A hand reaches 12 cm in front of its centre and 5.5 cm behind: with a 30 cm limit the
+    // snap lands the whole hand clear of the wall it was stuck against.
+    w.on<PhysicalHand>("RightHandPhysical").maxError = 0.3f;
+    int snapStep = -1;
+    for (int i = 0; i < 60 && snapStep < 0; ++i) {
+      w.step();
+      if (hand.position().z < 0.42f) snapStep = i;
+    }
+    ASSERT_GE(snapStep, 0) << "the hand never came home";
+    // Placed on the controller, then the solver still integrated that step once: the offset is
+    // exactly the step's travel at the body's new velocity.
+    const engine::Rigidbody& body = *hand.gameObject().getComponent<engine::Rigidbody>();
+    const Vec3 travel = body.velocity() * PlayerWorld::kStep;
+    EXPECT_LT(((hand.position() - target.position()) - travel).magnitude(), 0.001f) << "placed on the controller";
+    // Both controllers were armed: the first tracking step after the snap (the next step, or
+    // the rest of this one when the tracker runs after the hand) applies no force.
+    if (pt.positionPD.resetFlag) {
+      EXPECT_TRUE(pt.rotationPD.resetFlag);
+      w.step();
+    }
+    EXPECT_EQ(pt.Force, Vec3{}) << "the first tracking step after a snap applies no force";
+    w.step(60);
+    EXPECT_LT((hand.position() - target.position()).magnitude(), 0.01f);
   }
-  ASSERT_GE(snapStep, 0) << "the hand never came home";
-  // Placed on the controller, then the solver still integrated that step once: the offset is
-  // exactly the step's travel at the body's new velocity.
-  const engine::Rigidbody& body = *hand.gameObject().getComponent<engine::Rigidbody>();
-  const Vec3 travel = body.velocity() * PlayerWorld::kStep;
-  EXPECT_LT(((hand.position() - target.position()) - travel).magnitude(), 0.001f) << "placed on the controller";
-  EXPECT_TRUE(pt.positionPD.resetFlag) << "position controller armed by the snap";
-  EXPECT_TRUE(pt.rotationPD.resetFlag) << "rotation controller armed by the snap";
-  w.step();
-  EXPECT_EQ(pt.Force, Vec3{}) << "the step after a snap applies no force";
-  w.step(60);
-  EXPECT_LT((hand.position() - target.position()).magnitude(), 0.01f);
 }

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace zovtest {
 
@@ -46,7 +47,10 @@ class PlayerWorld {
  public:
   static constexpr float kStep = 1.0f / 90.0f;
 
-  PlayerWorld() {
+  // shuffle: a seed that permutes the order of components within each callback point (the
+  // host promises no order), to show hidden order dependencies.
+  explicit PlayerWorld(std::optional<uint64_t> shuffle = std::nullopt) {
+    world.scene().setShuffleSeed(shuffle);
     auto device = std::make_unique<engine::ScriptedXRDevice>();
     device_ = device.get();
     world.time().setFixedDeltaTime(kStep);
