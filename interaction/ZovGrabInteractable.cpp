@@ -10,6 +10,8 @@
 #include "interaction/ZovInteractor.h"
 #include "player/VRInput.h"
 
+#include <string_view>
+
 using engine::Quat;
 using engine::Ref;
 using engine::Rigidbody;
@@ -24,6 +26,13 @@ constexpr const char* kRightHandPhysicalTag = "RightHandPhysical";
 Transform* taggedTransform(engine::Scene& s, const char* tag) {
   engine::GameObject* g = s.findWithTag(tag);
   return g ? &g->transform() : nullptr;
+}
+
+// By type name: firearms live in a library above this one, which this one must not include.
+bool hasComponentNamed(const engine::GameObject& g, std::string_view type) {
+  for (const auto& c : g.components())
+    if (type == c->typeName()) return true;
+  return false;
 }
 
 int sideOfTag(const std::string& tag) {
@@ -372,7 +381,8 @@ void ZovGrabInteractable::grab(bool left) {
     }
     const Quat rot = zoneRoot->rotation() * attachLocalRotation.inverse();
     const Vec3 pos = zoneRoot->position() + rot * (-attachLocalPosition);
-    grip->setPositionAndRotation(pos, rot);
+    // A firearm is gripped in its own orientation, so it turns to match the controller exactly.
+    grip->setPositionAndRotation(pos, hasComponentNamed(gameObject(), "Gun") ? transform().rotation() : rot);
   } else {
     grip->setPositionAndRotation(handPose->position(), handPose->rotation());
   }

@@ -3,6 +3,7 @@
 // Held states are set up directly on the component where a scripted hand would only add noise.
 #include "GrabWorld.h"
 #include "interaction/ZovIKZone.h"
+#include "player/VRRig.h"
 
 #include <cmath>
 
@@ -250,4 +251,55 @@ TEST(GrabRules, ConnectedGrabbablesSeeTheOtherObjectsGripPoints) {
   ASSERT_TRUE(w.runUntil([&] { return !a.grab->leftGrabbed; }, 0.3));
   EXPECT_FALSE(b.grab->foreignLeftGrabbed);
   EXPECT_FALSE(b.grab->foreignLeftAttach);
+}
+
+namespace {
+// Stands in for the firearm component (a library above this one): only its type name matters.
+class Gun final : public engine::Component {
+  ZOV_COMPONENT(Gun)
+};
+}  // namespace
+
+TEST(GrabRules, ZoneGripPlacesTheControllerWhereTheAvatarHandLiesInThePose) {
+  // H: the zone's posed left hand root; A: the avatar's controller-to-hand attach offset.
+  // The grip point is H * inverse(A): position H.pos - (H.rot * inv(A.rot)) * A.pos.
+  for (int gun = 0; gun < 2; ++gun) {
+    SCOPED_TRACE(gun ? "with Gun" : "plain");
+    GrabWorld w;
+    auto box = w.box("Box", {0.5f, 0.1f, 1.5f}, {0.2f, 0.2f, 0.2f}, 1.0f);
+    box.object->transform().setRotation(Quat::euler(0, 20, 0));
+    if (gun) box.object->addComponent<Gun>();
+    engine::Scene& s = w.world.scene();
+    GameObject& zoneObj = s.createObject("Zone", &box.object->transform());
+    auto& zone = zoneObj.addComponent<ZovIKZone>();
+    GameObject& root = s.createObject("LeftRoot", &zoneObj.transform());
+    root.transform().setLocalPositionAndRotation({0.05f, 0.1f, 0}, Quat::euler(0, 0, 90));
+    zone.leftIKHandRoot = &root.transform();
+    GameObject& avatar = s.createObject("Avatar");
+    auto& vrRig = avatar.addComponent<VRRig>();
+    GameObject& attach = s.createObject("LeftAttachOffset", &avatar.transform());
+    const Vec3 aPos{0.01f, -0.03f, -0.08f};
+    const Quat aRot = Quat::euler(10, 0, -5);
+    attach.transform().setLocalPositionAndRotation(aPos, aRot);
+    vrRig.leftHand.hand.attach = &attach.transform();
+    zone.animationRig = &vrRig;
+    box.grab->forceGrabIKZone = &zone;
+    w.world.frame(kH);
+    w.setGrip(0, 1.0f);
+    w.run(0.2);
+    box.grab->forcedLeft = true;
+    w.step();
+    ASSERT_TRUE(box.grab->leftGrabbed);
+    const Transform& h = root.transform();
+    const Quat rot = h.rotation() * aRot.inverse();
+    const Vec3 pos = h.position() - rot * aPos;
+    Transform* grip = box.grab->leftAttach.get();
+    ASSERT_NE(grip, nullptr);
+    // Read right after the grab step's solver moved the body a little: compare in the body frame.
+    const Transform& b = box.object->transform();
+    EXPECT_LT((grip->localPosition() - b.inverseTransformPoint(pos)).magnitude(), 1e-3f);
+    const Quat want = gun ? b.rotation() : rot;
+    EXPECT_LT(Quat::angle(grip->rotation(), want), 0.5f);
+    EXPECT_LT((box.grab->leftAnimationAttach->position() - h.position()).magnitude(), 1e-3f);
+  }
 }
