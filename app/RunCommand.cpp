@@ -28,8 +28,9 @@ bool parseU64(const std::string& s, uint64_t& out) {
 
 }  // namespace
 
-int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string scene, script, report, dataDir, contentDir;
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const ScreenshotFn& screenshot) {
+  std::string scene, script, report, dataDir, contentDir, png;
   long steps = -1, fps = 90;
   uint64_t seed = 1;
   bool quiet = false;
@@ -46,6 +47,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (a == "--report" && value(report)) continue;
     if (a == "--data-dir" && value(dataDir)) continue;
     if (a == "--content" && value(contentDir)) continue;
+    if (a == "--screenshot" && value(png)) continue;
     if (a == "--steps" && value(v) && parseLong(v, steps) && steps >= 0) continue;
     if (a == "--fps" && value(v) && parseLong(v, fps) && fps > 0 && fps <= 1000) continue;
     if (a == "--seed" && value(v) && parseU64(v, seed)) continue;
@@ -58,6 +60,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (scene.empty()) {
     err << "zov run: --scene <index|file> is required\n";
+    return 2;
+  }
+  if (!png.empty() && !screenshot) {
+    err << "zov run: this build cannot take screenshots\n";
     return 2;
   }
 
@@ -103,6 +109,13 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   const float frameTime = 1.0f / static_cast<float>(fps);
   for (long i = 0; i < steps; ++i) world.frame(frameTime);
 
+  if (!png.empty()) {
+    std::string error;
+    if (!screenshot(world, png, 1280, 720, error)) {
+      err << "zov run: screenshot failed: " << error << "\n";
+      return 2;
+    }
+  }
   if (!report.empty()) {
     std::ofstream f(report, std::ios::binary | std::ios::trunc);
     f << buildReport(world, steps);

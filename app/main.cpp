@@ -1,8 +1,8 @@
 // zov: the game's command line. `zov --help` lists the commands.
 #include "app/RunCommand.h"
+#include "app/ViewerCommand.h"
 #include "game/SaveCommand.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,29 +14,19 @@ const char* const kHelp =
     "\n"
     "usage:\n"
     "  zov run --scene <index|file> [--steps N] [--script timeline.json] [--report out.json]\n"
-    "          [--fps N] [--seed N] [--data-dir DIR] [--content DIR] [--quiet]\n"
+    "          [--fps N] [--seed N] [--data-dir DIR] [--content DIR] [--screenshot out.png] [--quiet]\n"
     "      Runs a scene headless with a fixed frame time (1/fps s, default 90 fps) for N frames\n"
     "      (default: the script's length plus half a second, or one second), driving the XR\n"
-    "      device from the timeline, and writes the JSON report.\n"
+    "      device from the timeline, and writes the JSON report and a picture of the last frame.\n"
     "  zov save show <file>\n"
     "      Prints a save file (container.zov) as JSON.\n"
     "  zov save write <file> <json-file | ->\n"
     "      Writes a save file from that JSON (\"-\" reads standard input).\n"
-    "  zov play [--scene N]\n"
-    "      Opens the desktop viewer with a simulated headset (needs a display).\n"
+    "  zov play [--scene <index|file>] [--content DIR] [--data-dir DIR] [--seed N]\n"
+    "      Opens the desktop viewer with a simulated headset (needs a display; the key card\n"
+    "      on screen lists the controls).\n"
     "  zov --help\n"
     "      This text.\n";
-
-int play(const std::vector<std::string>&) {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!display || !*display) && (!wayland || !*wayland)) {
-    std::cerr << "zov play: no display found; run headless with `zov run --scene 0` instead\n";
-    return 2;
-  }
-  std::cerr << "zov play: this build has no viewer; run headless with `zov run --scene 0`\n";
-  return 2;
-}
 
 }  // namespace
 
@@ -48,8 +38,8 @@ int main(int argc, char** argv) {
   }
   const std::string cmd = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (cmd == "run") return zovapp::runCommand(rest, std::cout, std::cerr);
-  if (cmd == "play") return play(rest);
+  if (cmd == "run") return zovapp::runCommand(rest, std::cout, std::cerr, zovapp::renderScreenshot);
+  if (cmd == "play") return zovapp::playCommand(rest, std::cout, std::cerr);
   if (cmd == "save") return runSaveCommand(rest, std::cin, std::cout, std::cerr);
   std::cerr << "zov: unknown command \"" << cmd << "\" (see zov --help)\n";
   return 2;
