@@ -218,15 +218,21 @@ TEST(GrabScenario, DraggingAgainstAWallBeyondMaxErrorForcesARelease) {
   w.move(L, {-0.2f, 0.8f, 0.5f}, 1.0f, 0.2);
   w.run(0.25);
   w.move(L, {-0.2f, 0.8f, 2.6f}, 1.0f, 0.3);
-  bool early = false;
+  // The counter before each step: the release must come in the first step that starts with a
+  // full second of holding (the error is far beyond maxError by then), not earlier or later.
+  float before = box.grab->justGrabbedCounter, atRelease = -1;
   ASSERT_TRUE(w.runUntil(
       [&] {
-        if (box.grab->justGrabbedCounter > 0 && box.grab->justGrabbedCounter < 1.0f - kH && !box.grab->leftGrabbed)
-          early = true;
-        return !box.grab->leftGrabbed;
+        if (!box.grab->leftGrabbed) {
+          atRelease = before;
+          return true;
+        }
+        before = box.grab->justGrabbedCounter;
+        return false;
       },
       2.0));
-  EXPECT_FALSE(early) << "no forced release in the first second of holding";
+  EXPECT_GE(atRelease, 1.0f - 1e-4f) << "no forced release in the first second of holding";
+  EXPECT_LT(atRelease, 1.0f + kH) << "released in the first step after one second";
   EXPECT_LT(box.object->transform().position().z, 0.9f) << "the box stayed on this side of the wall";
   EXPECT_GT(box.grab->ptLeft->PositionError.magnitude(), box.grab->maxError);
   EXPECT_FALSE(box.grab->forcedExitLeft) << "the request was consumed by the release";
