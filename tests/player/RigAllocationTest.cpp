@@ -12,29 +12,32 @@ namespace {
 std::atomic<long> gAllocations{0};
 }
 
-// Every plain form is replaced, so that new and delete always pair up (also under ASan).
+// Every plain form is replaced, so that new and delete always pair up (also under ASan). They are
+// kept out of line: inlined into this file's callers, the optimiser pairs a new with the free
+// inside delete and rejects it as mismatched.
+#define ZOV_OUT_OF_LINE __attribute__((noinline))
 namespace {
 void* countedAlloc(std::size_t n) {
   ++gAllocations;
   return std::malloc(n ? n : 1);
 }
 }  // namespace
-void* operator new(std::size_t n) {
+ZOV_OUT_OF_LINE void* operator new(std::size_t n) {
   if (void* p = countedAlloc(n)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) {
+ZOV_OUT_OF_LINE void* operator new[](std::size_t n) {
   if (void* p = countedAlloc(n)) return p;
   throw std::bad_alloc();
 }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+ZOV_OUT_OF_LINE void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
+ZOV_OUT_OF_LINE void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
+ZOV_OUT_OF_LINE void operator delete(void* p) noexcept { std::free(p); }
+ZOV_OUT_OF_LINE void operator delete[](void* p) noexcept { std::free(p); }
+ZOV_OUT_OF_LINE void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+ZOV_OUT_OF_LINE void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+ZOV_OUT_OF_LINE void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+ZOV_OUT_OF_LINE void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using engine::TimelineFrame;
 using zovtest::PlayerWorld;
