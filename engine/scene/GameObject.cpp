@@ -38,7 +38,8 @@ void GameObject::refreshActiveInHierarchy() {
   // The hooks called below may destroy this object, or any child, at once.
   const Ref<GameObject> alive(this);
   scene_->onActiveChanged(*this, now);
-  if (!alive || transform_->children().empty()) return;
+  // Gone, or flipped back by a hook (whose nested refresh already handled the children).
+  if (!alive || activeInHierarchy_ != now || transform_->children().empty()) return;
   // A snapshot of handles: a child's hooks may add, remove or destroy children of this object.
   // Children added meanwhile were created under the new state and need no refresh.
   std::vector<Ref<GameObject>> kids;

@@ -65,6 +65,9 @@ void Scene::createComponent(Component& c) {
 }
 
 void Scene::enableComponent(Component& c) {
+  // A tree being destroyed already ran its onDisables; re-activation from a teardown hook must
+  // not start anything again.
+  if (c.gameObject_->tornDown_) return;
   c.enableCalled_ = true;
   addToHooks(c);
   if (!c.started_ && !c.pendingStart_) {
@@ -76,28 +79,36 @@ void Scene::enableComponent(Component& c) {
 
 void Scene::disableComponent(Component& c) {
   c.enableCalled_ = false;
+  const Ref<Component> alive(&c);
   c.onDisable();
+  // If onDisable destroyed it at once, listeners already heard onComponentDestroyed.
+  if (!alive) return;
   for (SceneListener* l : listeners_) l->onComponentDisabled(c);
 }
 
 void Scene::onActiveChanged(GameObject& g, bool nowActive) {
-  // Index loops: hooks may add components to this object. A hook may also destroy the object
-  // at once, so its liveness is checked after each one.
+  // A snapshot of handles: hooks may add components to this object (those start on their own,
+  // under the new state), remove some (an index would skip the next one) or destroy the object.
   const Ref<GameObject> alive(&g);
-  for (size_t i = 0; i < g.components_.size(); ++i) {
-    Component& c = *g.components_[i];
-    if (c.destroyed_) continue;
+  std::vector<Ref<Component>> comps;
+  comps.reserve(g.components_.size());
+  for (const auto& c : g.components_) comps.emplace_back(c.get());
+  for (const Ref<Component>& r : comps) {
+    Component* c = r.get();
+    if (!c || c->destroyed_) continue;
     // Components added inside a build scope start when it ends; live ones pair up as usual.
-    if (building() && !c.created_) continue;
-    const Ref<Component> aliveC(&c);
+    if (building() && !c->created_) continue;
     if (nowActive) {
-      createComponent(c);
+      createComponent(*c);
       if (!alive) return;
-      if (aliveC && c.enabled_ && !c.enableCalled_ && !c.destroyed_ && g.activeInHierarchy()) enableComponent(c);
-    } else if (c.enableCalled_) {
-      disableComponent(c);
+      if (r && c->enabled_ && !c->enableCalled_ && !c->destroyed_ && g.activeInHierarchy()) enableComponent(*c);
+    } else if (c->enableCalled_) {
+      disableComponent(*c);
     }
     if (!alive) return;
+    // A hook flipped the object back (setActive from onDisable, say): the nested change has
+    // already brought every component in line with the new state.
+    if (g.activeInHierarchy() != nowActive) return;
   }
 }
 
@@ -235,7 +246,19 @@ void Scene::destroy(Component* c) {
 
 void Scene::collectSubtree(GameObject& g, std::vector<GameObject*>& out) {
   out.push_back(&g);
-  for (Transform* c : g.transform_->children()) collectSubtree(c->gameObject(), out);
+  auto& kids = g.transform_->children_;
+  for (size_t i = 0; i < kids.size();) {
+    GameObject& c = kids[i]->gameObject();
+    if (c.tornDown_) {
+      // An outer teardown (a child destroying its parent from its own onDestroy) owns this
+      // subtree and frees it; cut it loose so nothing here points at it or frees it twice.
+      kids[i]->parent_ = nullptr;
+      kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    collectSubtree(c, out);
+    ++i;
+  }
 }
 
 void Scene::destroyImmediate(GameObject* g) {
@@ -295,10 +318,16 @@ void Scene::freeObject(GameObject* g) {
 
 void Scene::destroyImmediate(Component* c) {
   if (!c || c->destroyed_ || dynamic_cast<Transform*>(c)) return;
+  // Its object is being torn down: the teardown destroys it in order (removing it here would
+  // shift the teardown's component loop past a sibling).
+  if (c->gameObject_->tornDown_) return;
   GameObject& g = *c->gameObject_;
+  const Ref<Component> alive(c);
   if (c->enableCalled_) disableComponent(*c);
+  if (!alive || c->destroyed_) return;  // its onDisable destroyed it (or its object) already
   c->destroyed_ = true;
   if (c->created_) c->onDestroy();
+  if (!alive) return;  // its onDestroy destroyed its object, which freed it
   for (SceneListener* l : listeners_) l->onComponentDestroyed(*c);
   removeFromHooks(*c);
   std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));

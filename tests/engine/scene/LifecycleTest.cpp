@@ -518,3 +518,91 @@ TEST_F(Lifecycle, ComponentsAddedDuringTeardownNeverStart) {
 }
 
 }  // namespace
+
+// Cases found by LifecycleStressTest, kept as plain reproductions.
+namespace {
+
+TEST_F(Lifecycle, ReactivationFromATeardownHookStartsNothing) {
+  GameObject& root = scene.createObject("Root");
+  GameObject& child = scene.createObject("Child", &root.transform());
+  child.setActive(false);
+  child.addComponent<Probe>("c");
+  child.setActive(true);
+  root.addComponent<Probe>("r").atDestroy = [&](Probe&) {
+    child.setActive(false);
+    child.setActive(true);  // would re-enable a component whose onDisable already ran
+  };
+  trace().clear();
+  scene.destroyImmediate(&root);
+  EXPECT_EQ(trace(), (Trace{"r:disable", "c:disable", "r:destroy", "c:destroy"}));
+}
+
+TEST_F(Lifecycle, OnDisableDestroyingItsOwnObjectWhileTheComponentIsRemoved) {
+  GameObject& g = scene.createObject("G");
+  Probe& p = g.addComponent<Probe>("p");
+  g.addComponent<Probe>("q");
+  p.atDisable = [&](Probe& self) { scene.destroyImmediate(&self.gameObject()); };
+  Ref<GameObject> ref(g);
+  trace().clear();
+  scene.destroyImmediate(&p);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(trace(), (Trace{"p:disable", "q:disable", "p:destroy", "q:destroy"}));
+}
+
+TEST_F(Lifecycle, ChildDestroyingItsParentFromItsOwnOnDestroy) {
+  GameObject& parent = scene.createObject("Parent");
+  GameObject& child = scene.createObject("Child", &parent.transform());
+  GameObject& sibling = scene.createObject("Sibling", &parent.transform());
+  parent.addComponent<Probe>("p");
+  sibling.addComponent<Probe>("s");
+  child.addComponent<Probe>("c").atDestroy = [&](Probe&) { scene.destroyImmediate(&parent); };
+  trace().clear();
+  scene.destroyImmediate(&child);
+  EXPECT_EQ(trace(), (Trace{"c:disable", "c:destroy", "p:disable", "s:disable", "p:destroy", "s:destroy"}));
+  EXPECT_EQ(scene.objectCount(), 0u);
+  EXPECT_TRUE(scene.roots().empty());
+}
+
+TEST_F(Lifecycle, DeactivationUndoneByAnOnDisable) {
+  GameObject& g = scene.createObject("G");
+  Probe& a = g.addComponent<Probe>("a");
+  g.addComponent<Probe>("b");
+  bool once = false;
+  a.atDisable = [&](Probe& self) {
+    if (once) return;
+    once = true;
+    self.gameObject().setActive(true);
+  };
+  trace().clear();
+  g.setActive(false);
+  // a is re-enabled by the nested activation; b must not be disabled on an active object.
+  EXPECT_EQ(trace(), (Trace{"a:disable", "a:enable"}));
+  EXPECT_TRUE(g.activeInHierarchy());
+  update();
+  EXPECT_EQ(trace(), (Trace{"a:disable", "a:enable", "a:first value=0", "b:first value=0", "a:update", "b:update",
+                            "a:after", "b:after"}));
+}
+
+TEST_F(Lifecycle, SiblingRemovedDuringDeactivationDoesNotHideTheNextOne) {
+  GameObject& g = scene.createObject("G");
+  Probe& a = g.addComponent<Probe>("a");
+  Probe& b = g.addComponent<Probe>("b");
+  g.addComponent<Probe>("c");
+  b.atDisable = [&](Probe&) { scene.destroyImmediate(&a); };  // removes one before it
+  trace().clear();
+  g.setActive(false);
+  EXPECT_EQ(trace(), (Trace{"a:disable", "b:disable", "a:destroy", "c:disable"}));
+}
+
+TEST_F(Lifecycle, SiblingRemovedDuringTeardownDoesNotSkipTheNextOnDisable) {
+  GameObject& g = scene.createObject("G");
+  Probe& a = g.addComponent<Probe>("a");
+  Probe& b = g.addComponent<Probe>("b");
+  g.addComponent<Probe>("c");
+  b.atDisable = [&](Probe&) { scene.destroyImmediate(&a); };  // the teardown handles a in order
+  trace().clear();
+  scene.destroyImmediate(&g);
+  EXPECT_EQ(trace(), (Trace{"a:disable", "b:disable", "c:disable", "a:destroy", "b:destroy", "c:destroy"}));
+}
+
+}  // namespace
