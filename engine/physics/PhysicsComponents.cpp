@@ -5,6 +5,7 @@
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
 
 namespace engine {
 
@@ -17,6 +18,7 @@ void registerPhysicsComponents(ComponentRegistry& r) {
   r.add<ConfigurableJoint>();
   r.add<FixedJoint>();
   r.add<HingeJoint>();
+  r.add<WheelCollider>();
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
 #include "engine/scene/Ref.h"
 
 #include <btBulletCollisionCommon.h>
@@ -286,6 +287,7 @@ struct PhysicsWorld::Impl {
   bool writeBackDirty = true;
   std::vector<Collider*> colliders;        // registration order
   std::vector<Joint*> joints;              // registration order
+  std::vector<WheelCollider*> wheels;      // registration order
   uint64_t nextOrder = 1;
   bool structureDirty = false;             // some body or collider needs building
   bool clearing = false;
@@ -357,6 +359,13 @@ struct PhysicsWorld::Impl {
   void applyDrives(Joint& j, float h);
   void checkBreaks();
   void jointsOfBodyChanged(Rigidbody& b);
+
+  // --- wheels ---
+  void addWheel(WheelCollider& w);
+  void removeWheel(WheelCollider& w);
+  void updateWheels(float h);
+  // A ray that skips triggers and the given body's colliders, filtered by the layer matrix.
+  bool wheelRay(const Vec3& from, const Vec3& dir, float length, const Rigidbody* ignore, int layer, RaycastHit& hit);
 
   // --- filters ---
   bool collidersInteract(const Collider& a, const Collider& b) const;

@@ -154,6 +154,7 @@ PhysicsWorld::Impl::~Impl() {
     destroyConstraint(j->physicsState());
     j->physicsState().world = nullptr;
   }
+  for (WheelCollider* w : wheels) w->setRegistered(false);
   for (Rigidbody* b : bodies) {
     BodyState& s = b->physicsState();
     if (s.rb && s.inWorld) dynamics->removeRigidBody(s.rb.get());
@@ -294,6 +295,7 @@ void PhysicsWorld::physicsStep(float h) {
   m.syncPoses(true, h);
   m.flush();  // children moved relative to their body rebuild it
   m.prepareJoints(h);
+  m.updateWheels(h);
   m.dynamics->stepSimulation(h, 0, h);
   m.aabbsStale = true;
   m.writeBack();
@@ -1082,7 +1084,7 @@ bool objectListens(const GameObject& g, ListenCache& cache, uint32_t step) {
   for (const auto& p : comps) {
     const Component* x = p.get();
     if (dynamic_cast<const Transform*>(x) || dynamic_cast<const Collider*>(x) || dynamic_cast<const Rigidbody*>(x) ||
-        dynamic_cast<const Joint*>(x))
+        dynamic_cast<const Joint*>(x) || dynamic_cast<const WheelCollider*>(x))
       continue;
     cache.listens = true;
     break;
