@@ -118,3 +118,53 @@ TEST(DemoTimeline, GrabLiftTurnHandOverThrowAndClimb) {
   EXPECT_GT(d.player->transform().position().y - rigStart, 0.2f) << "the rig climbed";
   EXPECT_TRUE(bar->leftGrabbed && bar->rightGrabbed);
 }
+
+TEST(DemoTimeline, SameRunTwiceGivesTheSameResult) {
+  Vec3 box[2], rig[2];
+  for (int i = 0; i < 2; ++i) {
+    Demo d;
+    std::string error;
+    ASSERT_TRUE(d.build(error)) << error;
+    d.runUntil(12.0);
+    box[i] = d.box->transform().position();
+    rig[i] = d.player->transform().position();
+  }
+  EXPECT_EQ(box[0], box[1]);
+  EXPECT_EQ(rig[0], rig[1]);
+}
+
+TEST(GrabTemplates, EachGrabObjectLoadsWithItsRole) {
+  struct Case {
+    const char* name;
+    bool twoHands, climbable, kinematic;
+  };
+  const Case cases[] = {{"Box", false, false, false},
+                        {"HeavyBox", true, false, false},
+                        {"LongBar", true, false, false},
+                        {"ClimbBar", true, true, true}};
+  engine::World world;
+  auto& assets = world.addSystem<engine::Assets>(world, contentDir());
+  engine::registerPhysicsComponents(assets.registry());
+  registerCoreComponents(assets.registry());
+  registerPlayerComponents(assets.registry());
+  registerInteractionComponents(assets.registry());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* t = assets.templateObject(c.name);
+    ASSERT_NE(t, nullptr);
+    GameObject& g = engine::instantiate(*t, Vec3{}, Quat::identity());
+    auto* grab = g.getComponent<ZovGrabInteractable>();
+    auto* body = g.getComponent<Rigidbody>();
+    ASSERT_NE(grab, nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(grab->twoHandGrab, c.twoHands);
+    EXPECT_EQ(grab->climbable, c.climbable);
+    EXPECT_EQ(body->isKinematic(), c.kinematic);
+    std::vector<engine::Collider*> cols;
+    g.getComponents(cols);
+    int triggers = 0, solids = 0;
+    for (engine::Collider* col : cols) (col->isTrigger() ? triggers : solids)++;
+    EXPECT_EQ(triggers, 1) << "one volume the hands enter";
+    EXPECT_EQ(solids, 1);
+  }
+}
