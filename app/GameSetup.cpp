@@ -17,6 +17,7 @@
 #include "game/GameComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerComponents.h"
+#include "player/PlayerLayers.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -47,7 +48,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   w.addSystem<engine::XRSystem>(w, std::move(device));
   engine::Application& app = w.addSystem<engine::Application>();
   if (!options.dataDir.empty()) app.setDataDirOverride(options.dataDir);
-  w.addSystem<engine::PhysicsWorld>(w);
+  configurePlayerLayers(w.addSystem<engine::PhysicsWorld>(w));
   registerHumanoidAssets(engine::AnimationSystem::of(w).assets());
   w.addSystem<engine::NavigationSystem>(w);
   engine::Assets& assets = w.addSystem<engine::Assets>(w, content);
