@@ -581,6 +581,7 @@ TEST_F(Lifecycle, DeactivationUndoneByAnOnDisable) {
   update();
   EXPECT_EQ(trace(), (Trace{"a:disable", "a:enable", "a:first value=0", "b:first value=0", "a:update", "b:update",
                             "a:after", "b:after"}));
+  scene.clear();  // while `once` still lives: the teardown runs a's onDisable again
 }
 
 TEST_F(Lifecycle, SiblingRemovedDuringDeactivationDoesNotHideTheNextOne) {
