@@ -1,14 +1,16 @@
 #pragma once
 // The physical twin of the procedural humanoid: the same bone tree with a rigid body on each of
 // the 15 main bones, colliders from the body parts (pieces on bones without a body, such as the
-// spine or the neck, join the body above them) and collisions between neighbouring bodies
-// ignored, since their shapes overlap at the joints. Build it inactive under a template root to
-// spawn copies.
+// spine or the neck, join the body above them), a D6 joint from each body to the one above it
+// with human angular limits (elbows and knees one way only), and collisions between
+// neighbouring bodies ignored, since their shapes overlap at the joints. Build it inactive
+// under a template root to spawn copies.
 #include "content/HumanoidSkeleton.h"
 
 #include <array>
 
 namespace engine {
+class ConfigurableJoint;
 class Rigidbody;
 class PhysicsWorld;
 }  // namespace engine
@@ -32,6 +34,7 @@ struct HumanoidRagdoll {
 
   engine::GameObject* hips = nullptr;
   std::array<engine::Rigidbody*, 15> bodies{};
+  std::array<engine::ConfigurableJoint*, 15> joints{};  // joints[i] ties bodies[i] to its parent (none for the hips)
   float totalMass = 0;  // kg
 };
 
