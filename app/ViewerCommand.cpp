@@ -34,12 +34,18 @@ bool isHeld(const engine::GameObject& g) {
 
 }  // namespace
 
-bool renderScreenshot(engine::World& world, const std::string& pngPath, int width, int height, std::string& error) {
+bool renderScreenshot(engine::World& world, const std::string& pngPath, int width, int height, ScreenshotView view,
+                      std::string& error) {
   engine::Image image;
   engine::DrawOptions options;
   options.highlighted = isHeld;
-  if (!engine::renderWorldImage(world, engine::screenshotCamera(world), width, height, image, error, options)) return false;
+  const engine::Camera camera = view == ScreenshotView::Head ? engine::screenshotCamera(world) : engine::overviewCamera();
+  if (!engine::renderWorldImage(world, camera, width, height, image, error, options)) return false;
   return engine::writePng(pngPath, image, error);
+}
+
+bool renderScreenshot(engine::World& world, const std::string& pngPath, int width, int height, std::string& error) {
+  return renderScreenshot(world, pngPath, width, height, ScreenshotView::Head, error);
 }
 
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

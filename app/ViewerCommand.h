@@ -22,4 +22,10 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 // all. False with error set on failure (no GL 3.3 context, bad size, unwritable file).
 bool renderScreenshot(engine::World& world, const std::string& pngPath, int width, int height, std::string& error);
 
+// Where the screenshot looks from: the head as above, or the overview of the room whatever the
+// scene holds (the README picture).
+enum class ScreenshotView { Head, Overview };
+bool renderScreenshot(engine::World& world, const std::string& pngPath, int width, int height, ScreenshotView view,
+                      std::string& error);
+
 }  // namespace zovapp

@@ -182,6 +182,39 @@ const Renderer* rendererFor(const GameObject& g) {
   return nullptr;
 }
 
+// True when the eye is inside the shape (or within margin m of it): the player's own body
+// around the head would otherwise fill the first-person view.
+bool eyeInside(const ColliderShape& s, const Vec3& eye, float margin) {
+  const Vec3 local = s.rotation.inverse() * (eye - s.position);
+  switch (s.kind) {
+    case ColliderKind::Box:
+      return std::abs(local.x) <= s.size.x * 0.5f + margin && std::abs(local.y) <= s.size.y * 0.5f + margin &&
+             std::abs(local.z) <= s.size.z * 0.5f + margin;
+    case ColliderKind::Sphere: return local.magnitude() <= s.radius + margin;
+    case ColliderKind::Capsule: {
+      const int axis = std::clamp(s.direction, 0, 2);
+      const float half = std::max(0.0f, s.height * 0.5f - s.radius);
+      Vec3 onAxis{};
+      const float t = std::clamp(local[axis], -half, half);
+      if (axis == 0) onAxis.x = t;
+      else if (axis == 1) onAxis.y = t;
+      else onAxis.z = t;
+      return distance(local, onAxis) <= s.radius + margin;
+    }
+    case ColliderKind::Mesh: {
+      if (s.vertices.empty()) return false;
+      Vec3 lo = s.vertices.front(), hi = lo;
+      for (const Vec3& v : s.vertices) {
+        lo = min(lo, v);
+        hi = max(hi, v);
+      }
+      return local.x >= lo.x - margin && local.y >= lo.y - margin && local.z >= lo.z - margin &&
+             local.x <= hi.x + margin && local.y <= hi.y + margin && local.z <= hi.z + margin;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 struct SceneRenderer::Impl {
@@ -299,10 +332,13 @@ void SceneRenderer::render(World& world, const Camera& camera, int width, int he
     if (c->isTrigger() && !o.triggers) continue;
     if (!c->isTrigger() && !o.colliders) continue;
     const ColliderShape s = c->worldShape();
+    if (eyeInside(s, eye, camera.zNear * 2.0f)) continue;
     Rigidbody* body = c->attachedRigidbody();
 
     Color color{0.62f, 0.64f, 0.66f, 1};
     if (body) color = body->isKinematic() ? Color{0.45f, 0.6f, 0.85f, 1} : Color{0.86f, 0.55f, 0.25f, 1};
+    // The player's own body is see-through so the hands and what they hold stay visible.
+    if (g.compareTag("Player") || (body && body->gameObject().compareTag("Player"))) color = {0.4f, 0.6f, 0.9f, 0.3f};
     int hand = -1;
     if (isHandTag(g, hand) || (body && isHandTag(body->gameObject(), hand))) {
       color = {0.95f, 0.77f, 0.62f, 1};
@@ -312,11 +348,7 @@ void SceneRenderer::render(World& world, const Camera& camera, int width, int he
     if (body && !body->isKinematic() && body->isSleeping()) color = mix(color, {0, 0, 0, color.a}, 0.15f);
     if (o.highlighted && (o.highlighted(g) || (body && o.highlighted(body->gameObject()))))
       color = mix(color, {0.3f, 0.95f, 1.0f, color.a}, 0.5f);
-    if (c->isTrigger()) {
-      color = {0.3f, 0.9f, 0.4f, 0.18f};
-      const Bounds b = c->bounds();
-      m.depthLines.box(b.center, Quat::identity(), b.extents * 2.0f, {0.3f, 0.9f, 0.4f, 0.8f});
-    }
+    if (c->isTrigger()) color = {0.3f, 0.9f, 0.4f, 0.12f};  // a faint volume; outlined when selected
 
     switch (s.kind) {
       case ColliderKind::Box:

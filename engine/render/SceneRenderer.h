@@ -3,7 +3,8 @@
 // colour, else a colour by body kind), triggers see-through with outlines, the physical hands
 // (flashing while a haptic pulse runs), the controller targets as axes, skeletons of animated
 // characters as lines, blob shadows under bodies, and a floor grid. Needs a current GL
-// context from init() to shutdown() (or destruction).
+// context from init() to shutdown() (or destruction). Shapes that contain the eye are not
+// drawn, so the first-person view looks out of the player's own body.
 #include "engine/render/Camera.h"
 #include "engine/render/DebugLines.h"
 

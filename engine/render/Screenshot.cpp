@@ -9,6 +9,10 @@ namespace engine {
 Camera screenshotCamera(World& world) {
   Camera c;
   if (headCamera(world, c)) return c;
+  return overviewCamera();
+}
+
+Camera overviewCamera() {
   // From above a back corner of a room-sized space, looking at the middle.
   OrbitCamera overview;
   overview.target = {0, 0.6f, 0.5f};

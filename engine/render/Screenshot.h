@@ -14,6 +14,8 @@ class World;
 // The camera a screenshot uses: the head (object tagged "MainCamera") when there is one, else
 // a view from above a back corner of a room-sized space towards its middle.
 Camera screenshotCamera(World& world);
+// The view over a room-sized space used when there is no head.
+Camera overviewCamera();
 
 // Renders one frame of `world` seen by `camera` into `out` (width x height pixels, 4x
 // multisampled). False with error set when no GL 3.3 context can be had or sizes are bad.

@@ -63,7 +63,7 @@ struct DesktopSettings {
   float reachMetresPerNotch = 0.05f;
   float standingHeight = 1.7f;  // head height in tracking space (m)
   float crouchDrop = 0.6f;      // head lowered by Left Ctrl (m)
-  float minReach = 0.15f, maxReach = 0.9f, defaultReach = 0.45f;  // m in front of the head
+  float minReach = 0.15f, maxReach = 1.0f, defaultReach = 0.45f;  // m in front of the head
   float maxHandShift = 0.5f;    // |offset| of the Alt-moved hands per axis (m)
   float maxPitch = 89.0f;       // deg
 };
