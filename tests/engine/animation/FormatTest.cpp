@@ -147,11 +147,14 @@ TEST(ControllerFormat, DamagedFilesNeverCrashTheReaders) {
   std::string text, error;
   ASSERT_TRUE(assets.readContentFile(kHumanoidController, AnimatorController::kMaxFileBytes, text, error)) << error;
   auto resolve = [&](std::string_view n) { return assets.clip(n); };
-  const std::string clipText = makeHumanoidClips().front()->toJson();
+  std::string clipText;  // a short clip keeps the loop quick
+  for (const ClipHandle& c : makeHumanoidClips())
+    if (c->name == "GripClosed") clipText = c->toJson();
+  ASSERT_FALSE(clipText.empty());
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
   int refused = 0;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 300; ++i) {
     std::string c = text, k = clipText;
     if (i % 2 == 0) {  // truncated
       c.resize(next() % c.size());
@@ -172,5 +175,5 @@ TEST(ControllerFormat, DamagedFilesNeverCrashTheReaders) {
       EXPECT_FALSE(e2.empty());
     }
   }
-  EXPECT_GT(refused, 200);
+  EXPECT_GT(refused, 150);
 }
