@@ -34,8 +34,8 @@ bool isHeld(const engine::GameObject& g) {
 
 }  // namespace
 
-bool renderScreenshot(engine::World& world, const std::string& pngPath, int width, int height, ScreenshotView view,
-                      std::string& error) {
+bool renderScreenshotFrom(engine::World& world, ScreenshotView view, const std::string& pngPath, int width,
+                          int height, std::string& error) {
   engine::Image image;
   engine::DrawOptions options;
   options.highlighted = isHeld;
@@ -45,7 +45,7 @@ bool renderScreenshot(engine::World& world, const std::string& pngPath, int widt
 }
 
 bool renderScreenshot(engine::World& world, const std::string& pngPath, int width, int height, std::string& error) {
-  return renderScreenshot(world, pngPath, width, height, ScreenshotView::Head, error);
+  return renderScreenshotFrom(world, ScreenshotView::Head, pngPath, width, height, error);
 }
 
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -23,9 +23,10 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 bool renderScreenshot(engine::World& world, const std::string& pngPath, int width, int height, std::string& error);
 
 // Where the screenshot looks from: the head as above, or the overview of the room whatever the
-// scene holds (the README picture).
+// scene holds (the README picture). A separate name keeps renderScreenshot a single function
+// that converts to a callback.
 enum class ScreenshotView { Head, Overview };
-bool renderScreenshot(engine::World& world, const std::string& pngPath, int width, int height, ScreenshotView view,
-                      std::string& error);
+bool renderScreenshotFrom(engine::World& world, ScreenshotView view, const std::string& pngPath, int width,
+                          int height, std::string& error);
 
 }  // namespace zovapp

@@ -199,6 +199,8 @@ void simulationPanel(World& world, ViewerUiState& ui) {
   ImGui::Checkbox("triggers", &ui.draw.triggers);
   ImGui::Checkbox("skeletons", &ui.draw.skeletons);
   ImGui::SameLine();
+  ImGui::Checkbox("joints", &ui.draw.joints);
+  ImGui::SameLine();
   ImGui::Checkbox("controller targets", &ui.draw.controllerTargets);
   ImGui::SameLine();
   ImGui::Checkbox("shadows", &ui.draw.shadows);

@@ -2,6 +2,8 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/WheelCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/GL.h"
@@ -227,6 +229,8 @@ struct SceneRenderer::Impl {
   std::vector<DrawItem> opaque, transparent;
   std::vector<Collider*> colliders;
   std::vector<Animator*> animators;
+  std::vector<Joint*> joints;
+  std::vector<WheelCollider*> wheels;
   std::vector<RaycastHit> hits;
   std::vector<float> lineData;
 
@@ -419,6 +423,39 @@ void SceneRenderer::render(World& world, const Camera& camera, int width, int he
     for (const char* tag : {"LeftHand", "RightHand"})
       if (GameObject* t = world.scene().findWithTag(tag))
         m.overlayLines.axes(t->transform().position(), t->transform().rotation(), 0.08f);
+
+  if (o.joints) {
+    // Each joint: this body's centre to its anchor, the anchor to the connected anchor (the
+    // gap a loaded or breaking joint opens), and the connected body's centre to its anchor.
+    m.joints.clear();
+    world.scene().findObjectsOfType(m.joints);
+    for (Joint* j : m.joints) {
+      const Transform& t = j->transform();
+      const Vec3 a = t.transformPoint(j->anchor());
+      Rigidbody* other = j->connectedBody();
+      const Vec3 b = other ? other->transform().transformPoint(j->connectedAnchor()) : j->connectedAnchor();
+      m.overlayLines.line(t.position(), a, {0.9f, 0.3f, 0.9f, 1});
+      m.overlayLines.line(a, b, {1.0f, 0.2f, 0.6f, 1});
+      if (other) m.overlayLines.line(other->transform().position(), b, {0.9f, 0.3f, 0.9f, 1});
+      m.overlayLines.axes(a, t.rotation(), 0.04f);
+    }
+    // Wheels: the tyre as a circle in the wheel's plane and the suspension travel.
+    m.wheels.clear();
+    world.scene().findObjectsOfType(m.wheels);
+    for (WheelCollider* w : m.wheels) {
+      Vec3 p;
+      Quat q;
+      w->getWorldPose(p, q);
+      const Vec3 up = q * Vec3::up(), fwd = q * Vec3::forward();
+      constexpr int kSegments = 24;
+      for (int i = 0; i < kSegments; ++i) {
+        const float a0 = 6.2831853f * static_cast<float>(i) / kSegments, a1 = 6.2831853f * static_cast<float>(i + 1) / kSegments;
+        m.overlayLines.line(p + (up * std::cos(a0) + fwd * std::sin(a0)) * w->radius,
+                            p + (up * std::cos(a1) + fwd * std::sin(a1)) * w->radius, {0.15f, 0.15f, 0.15f, 1});
+      }
+      m.overlayLines.line(p, p + up * w->radius, {0.9f, 0.9f, 0.2f, 1});
+    }
+  }
 
   if (o.skeletons) {
     m.animators.clear();

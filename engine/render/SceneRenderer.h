@@ -1,10 +1,10 @@
 #pragma once
 // Draws a World with OpenGL 3.3 core: every enabled collider as a lit shape (its Renderer's
-// colour, else a colour by body kind), triggers see-through with outlines, the physical hands
-// (flashing while a haptic pulse runs), the controller targets as axes, skeletons of animated
-// characters as lines, blob shadows under bodies, and a floor grid. Needs a current GL
-// context from init() to shutdown() (or destruction). Shapes that contain the eye are not
-// drawn, so the first-person view looks out of the player's own body.
+// colour, else a colour by body kind), triggers see-through, the physical hands (flashing while
+// a haptic pulse runs), the controller targets as axes, joints, wheels and skeletons of animated
+// characters as lines, blob shadows under bodies, and a floor grid. Shapes that contain the eye
+// are not drawn, so the first-person view looks out of the player's own body. Needs a current
+// GL context from init() to shutdown() (or destruction).
 #include "engine/render/Camera.h"
 #include "engine/render/DebugLines.h"
 
@@ -23,6 +23,7 @@ struct DrawOptions {
   bool colliders = true;
   bool triggers = true;
   bool skeletons = true;
+  bool joints = true;  // joints and wheels as lines
   bool controllerTargets = true;
   bool shadows = true;
   Color background{0.55f, 0.62f, 0.70f, 1.0f};
