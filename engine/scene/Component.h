@@ -87,6 +87,7 @@ class Component : public Object {
  private:
   friend class Scene;
   friend class GameObject;
+  friend Object* firstComponentAccepted(GameObject& g, bool (*accepts)(Object*));
   void optOut(Hook h) { optedOut_ |= static_cast<uint8_t>(1u << h); }
 
   GameObject* gameObject_ = nullptr;

@@ -118,4 +118,19 @@ class FieldVisitor {
   }
 };
 
+// The first live component of g that `accepts` takes, or null (defined with GameObject).
+Object* firstComponentAccepted(GameObject& g, bool (*accepts)(Object*));
+
+// Defined here, not with GameObject, so that any visit() compiles with this header alone.
+template <class T>
+void FieldVisitor::field(const char* name, Ref<T>& r) {
+  RefField f{&r.slot_, &r.generation_, nullptr, nullptr, T::kTypeName};
+  f.accepts = [](Object* o) { return dynamic_cast<T*>(o) != nullptr; };
+  if constexpr (std::is_same_v<T, GameObject>)
+    f.fromGameObject = [](GameObject& g) -> Object* { return static_cast<T*>(&g); };  // T is GameObject
+  else
+    f.fromGameObject = [](GameObject& g) -> Object* { return firstComponentAccepted(g, [](Object* o) { return dynamic_cast<T*>(o) != nullptr; }); };
+  refField(name, f);
+}
+
 }  // namespace engine

@@ -7,6 +7,12 @@ namespace engine {
 GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
 GameObject::~GameObject() = default;
 
+Object* firstComponentAccepted(GameObject& g, bool (*accepts)(Object*)) {
+  for (const auto& c : g.components())
+    if (!c->destroyed_ && accepts(c.get())) return c.get();
+  return nullptr;
+}
+
 World& GameObject::world() const { return scene_->world(); }
 
 void GameObject::attach(std::unique_ptr<Component> c) { scene_->attachComponent(*this, std::move(c)); }

@@ -113,19 +113,4 @@ class GameObject final : public Object {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
-template <class T>
-void FieldVisitor::field(const char* name, Ref<T>& r) {
-  RefField f{nullptr, nullptr, nullptr, nullptr, T::kTypeName};
-  f.slot = &r.slot_;
-  f.generation = &r.generation_;
-  if constexpr (std::is_same_v<T, GameObject>) {
-    f.fromGameObject = [](GameObject& g) -> Object* { return &g; };
-    f.accepts = [](Object* o) { return dynamic_cast<GameObject*>(o) != nullptr; };
-  } else {
-    f.fromGameObject = [](GameObject& g) -> Object* { return g.getComponent<T>(); };
-    f.accepts = [](Object* o) { return dynamic_cast<T*>(o) != nullptr; };
-  }
-  refField(name, f);
-}
-
 }  // namespace engine

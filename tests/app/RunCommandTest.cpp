@@ -1,0 +1,104 @@
+// `zov run` end to end: the shipped test room and demo timeline through the command line code,
+// read back from the JSON report as an outside checker would.
+#include "app/RunCommand.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct RunResult {
+  int code = -1;
+  std::string out, err;
+  json report;
+};
+
+fs::path scratch(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("zov_app_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+RunResult run(std::vector<std::string> args, const fs::path& dir) {
+  RunResult r;
+  const fs::path report = dir / "report.json";
+  args.insert(args.end(), {"--report", report.string(), "--data-dir", (dir / "data").string()});
+  std::ostringstream out, err;
+  r.code = zovapp::runCommand(args, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  if (std::ifstream f(report); f) r.report = json::parse(f, nullptr, false);
+  return r;
+}
+
+const json* object(const json& report, const std::string& path) {
+  for (const json& o : report["objects"])
+    if (o["path"] == path) return &o;
+  return nullptr;
+}
+
+float at(const json& o, const char* key, int i) { return o[key][i].get<float>(); }
+
+}  // namespace
+
+TEST(RunCommand, DemoThrowsTheBoxAndLiftsTheRig) {
+  const fs::path dir = scratch("demo");
+  const RunResult r = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet"}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_TRUE(r.report.is_object());
+  EXPECT_EQ(r.report["steps"], 1125) << "12 s of script plus half a second at 90 fps";
+  EXPECT_EQ(r.report["physicsSteps"], 1125);
+  for (const json& o : r.report["objects"])
+    for (const char* key : {"name", "path", "tag", "position", "rotation", "velocity", "angularVelocity"})
+      EXPECT_TRUE(o.contains(key)) << key;
+  for (const json& l : r.report["log"]) EXPECT_NE(l["level"], "error") << l["text"];
+
+  const json* box = object(r.report, "Props/Box");
+  const json* rig = object(r.report, "Player");
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(rig, nullptr);
+  EXPECT_EQ((*rig)["tag"], "Player");
+  // The box started on the table at (-0.3, 0.83, 0.65) and was thrown beyond it.
+  EXPECT_GT(at(*box, "position", 2), 1.5f);
+  EXPECT_LT(at(*box, "position", 1), 0.5f) << "it landed on the floor";
+  EXPECT_GT(at(*rig, "position", 1), 0.2f) << "climbing the bar lifted the rig";
+}
+
+TEST(RunCommand, SameRunTwiceGivesTheSameReport) {
+  const RunResult a = run({"--scene", "0", "--script", "content/timelines/demo.json", "--steps", "400", "--quiet"}, scratch("a"));
+  const RunResult b = run({"--scene", "0", "--script", "content/timelines/demo.json", "--steps", "400", "--quiet"}, scratch("b"));
+  ASSERT_EQ(a.code, 0);
+  EXPECT_EQ(a.report.dump(), b.report.dump());
+}
+
+TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
+  const fs::path dir = scratch("bad");
+  std::ofstream(dir / "bad.json") << R"({"keys": [{"t": 0, "left": {"grip": "yes"}}]})";
+  struct Case {
+    std::vector<std::string> args;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {{}, "--scene"},
+      {{"--scene", "0", "--steps", "-3"}, "--steps"},
+      {{"--scene", "0", "--fps", "0"}, "--fps"},
+      {{"--scene", "0", "--frobnicate"}, "--frobnicate"},
+      {{"--scene", "42"}, "cannot load scene"},
+      {{"--scene", (dir / "missing.json").string()}, "cannot load scene"},
+      {{"--scene", "0", "--script", (dir / "bad.json").string()}, "grip"},
+      {{"--scene", "0", "--screenshot", (dir / "x.png").string()}, "screenshot"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run(c.args, dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+  }
+}
