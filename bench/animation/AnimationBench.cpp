@@ -3,16 +3,13 @@
 //   two-foot IK goals and hints set in every IK pass: microseconds per character per frame and
 //   heap allocations per steady-state frame, beside the same characters posed by clips alone
 //   (the ratio is the IK pass's share);
-// - the navigation mesh bake of the test room (scene 0 of the game, set up as `zov run` does;
-//   its static colliders), and of the walled room used by the navigation tests;
+// - the navigation mesh bake of the walled room used by the navigation tests (the game's test
+//   room is baked in bench_navmesh_room, which needs the whole game);
 // - 32 agents walking across the walled room.
 #include "bench/support/AllocCounter.h"
 #include "content/HumanoidAssets.h"
 #include "engine/animation/Animator.h"
-#include "app/GameSetup.h"
-#include "engine/assets/SceneManager.h"
 #include "engine/navigation/NavMeshAgent.h"
-#include "engine/navigation/StaticColliderGeometry.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/runtime/World.h"
 
@@ -100,26 +97,6 @@ void BM_NavMeshBakeWalledRoom(benchmark::State& state) {
   }
 }
 
-void BM_NavMeshBakeTestRoomScene(benchmark::State& state) {
-  // The world exactly as the game sets it up, with the test room (scene 0) loaded.
-  engine::World w;
-  zovapp::GameSetupOptions options;
-  if (!zovapp::setUpGameWorld(w, std::move(options)) || !engine::SceneManager::get(w) ||
-      !engine::SceneManager::get(w)->loadSceneNow(0)) {
-    state.SkipWithError("the game world or its first scene did not load");
-    return;
-  }
-  engine::NavGeometry g;
-  engine::collectStaticColliderGeometry(w.scene(), g);
-  std::string error;
-  for (auto _ : state) {
-    auto m = engine::NavMesh::bake(g, engine::NavMeshSettings{}, error);
-    if (!m) state.SkipWithError(error.c_str());
-    benchmark::DoNotOptimize(m);
-  }
-  state.counters["triangles"] = static_cast<double>(g.triangleCount());
-}
-
 void BM_AgentsWalkWalledRoom(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   engine::World w;
@@ -149,6 +126,5 @@ void BM_AgentsWalkWalledRoom(benchmark::State& state) {
 BENCHMARK(BM_HumanoidsClipsOnly)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HumanoidsClipsAndIK)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NavMeshBakeWalledRoom)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NavMeshBakeTestRoomScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgentsWalkWalledRoom)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
