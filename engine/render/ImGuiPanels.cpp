@@ -192,6 +192,9 @@ void simulationPanel(World& world, ViewerUiState& ui) {
   ImGui::SameLine();
   if (ImGui::Button("single step (F6)")) ui.stepOnce = true;
   ImGui::Checkbox("head camera (F2)", &ui.headCamera);
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(160);
+  ImGui::SliderFloat("head field of view", &ui.headFovY, 50.0f, 110.0f, "%.0f deg");
   ImGui::Checkbox("grid", &ui.draw.grid);
   ImGui::SameLine();
   ImGui::Checkbox("colliders", &ui.draw.colliders);

@@ -14,6 +14,7 @@ struct ViewerUiState {
   bool paused = false;
   bool stepOnce = false;      // set by the panel; the viewer runs one physics step and clears it
   bool headCamera = true;     // false: orbit camera
+  float headFovY = 80.0f;     // vertical field of view of the head camera (degrees)
   bool showPanels = true;
   bool showKeyCard = true;
   bool mouseCaptured = false;

@@ -8,6 +8,8 @@ namespace engine {
 
 Camera screenshotCamera(World& world) {
   Camera c;
+  // A headset sees about 90 degrees vertically; the table in front of the player stays in view.
+  c.fovY = 90.0f;
   if (headCamera(world, c)) return c;
   return overviewCamera();
 }

@@ -11,7 +11,8 @@ namespace engine {
 
 class World;
 
-// The camera a screenshot uses: the head (object tagged "MainCamera") when there is one, else
+// The camera a screenshot uses: the head (object tagged "MainCamera", 90 degree vertical field
+// of view like a headset) when there is one, else
 // a view from above a back corner of a room-sized space towards its middle.
 Camera screenshotCamera(World& world);
 // The view over a room-sized space used when there is no head.

@@ -237,7 +237,11 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
     int w = 0, h = 0;
     ctx.drawableSize(w, h);
     Camera cam = orbit.camera();
-    if (ui.headCamera && !headCamera(world_, cam)) cam = orbit.camera();
+    if (ui.headCamera) {
+      Camera head;
+      head.fovY = ui.headFovY;
+      if (headCamera(world_, head)) cam = head;
+    }
     ui.draw.selected = ui.selected.get();
     const Clock::time_point r0 = Clock::now();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
