@@ -297,3 +297,62 @@ TEST(HumanoidModel, BuildsFromFieldsAndTheDemoWalksAndReaches) {
   EXPECT_GT(distance(g.transform().position(), {0, 0, 0}), 1.0f);  // it walked
   EXPECT_EQ(a->playback().currentState(0), a->controller()->stateIndex(0, "Locomotion"));
 }
+
+namespace {
+
+struct ControllerCase {
+  const char* name;
+  std::vector<std::pair<const char*, float>> floats;
+  std::vector<const char*> bools;  // set true (bools and triggers)
+  const char* base;
+  const char* upper;
+  const char* reactions;
+};
+
+}  // namespace
+
+TEST(HumanoidController, ParametersTheGameUsesReachTheirStates) {
+  const ControllerCase cases[] = {
+      {"idle", {}, {}, "Idle", "Empty", "Empty"},
+      {"rolling sphere forward", {{"DirY", 1}}, {"IsMoving"}, "Move", "Empty", "Empty"},
+      {"walking by speed", {{"Speed", 1.4f}}, {}, "Locomotion", "Empty", "Empty"},
+      {"boxing while walking", {{"Speed", 1.4f}}, {"Boxing"}, "Locomotion", "Boxing", "Empty"},
+      {"aiming a pistol", {}, {"Aiming", "AimPistol"}, "Idle", "AimPistol", "Empty"},
+      {"aiming a rifle", {}, {"Aiming"}, "Idle", "AimRifle", "Empty"},
+      {"crouching", {}, {"Crouch"}, "Crouch", "Empty", "Empty"},
+      {"getting up from the back", {}, {"GetUpBack"}, "GetUpBack", "Empty", "Empty"},
+      {"getting up from the front", {}, {"GetUpFront"}, "GetUpFront", "Empty", "Empty"},
+      {"hit from the front", {}, {"HitFront"}, "Idle", "Empty", "HitFront"},
+      {"a right punch", {}, {"PunchRight"}, "Idle", "PunchRight", "Empty"},
+  };
+  Fixture f;
+  for (const ControllerCase& c : cases) {
+    Animator& a = *f.animator;
+    a.setController(a.controller());  // back to the defaults
+    for (const auto& [n, v] : c.floats) a.setFloat(n, v);
+    for (const char* b : c.bools) {
+      a.setBool(b, true);
+      a.setTrigger(b);
+    }
+    f.frames(30);  // past the cross-fades (0.33 s), not past a punch or a hit
+    const AnimatorController& ctl = *a.controller();
+    const char* want[3] = {c.base, c.upper, c.reactions};
+    for (int layer = 0; layer < 3; ++layer)
+      EXPECT_EQ(ctl.layers[static_cast<size_t>(layer)].states[static_cast<size_t>(a.playback().currentState(layer))].name,
+                want[layer])
+          << c.name << ", layer " << layer;
+  }
+}
+
+TEST(HumanoidController, UpperBodyLayerLeavesTheLegsToLocomotion) {
+  Fixture walking, boxing;
+  walking.animator->setFloat("Speed", 1.4f);
+  boxing.animator->setFloat("Speed", 1.4f);
+  boxing.animator->setBool("Boxing", true);
+  walking.frames(45);
+  boxing.frames(45);
+  auto rot = [](Fixture& f, HumanBone b) { return f.animator->boneTransform(b)->localRotation(); };
+  EXPECT_LT(Quat::angle(rot(walking, HumanBone::LeftUpperLeg), rot(boxing, HumanBone::LeftUpperLeg)), 0.01f);
+  EXPECT_LT(Quat::angle(rot(walking, HumanBone::RightLowerLeg), rot(boxing, HumanBone::RightLowerLeg)), 0.01f);
+  EXPECT_GT(Quat::angle(rot(walking, HumanBone::RightLowerArm), rot(boxing, HumanBone::RightLowerArm)), 30.0f);
+}
