@@ -195,16 +195,11 @@ void Rigidbody::setCollisionDetectionMode(CollisionDetectionMode m) {
   changed(0);
 }
 
-Vec3 Rigidbody::position() const {
-  const BodyState& s = *state_;
-  if (s.rb && s.world && !s.dirty) return fromBt((s.rb->getWorldTransform() * s.comInv).getOrigin());
-  return transform().position();
-}
-Quat Rigidbody::rotation() const {
-  const BodyState& s = *state_;
-  if (s.rb && s.world && !s.dirty) return fromBt((s.rb->getWorldTransform() * s.comInv).getRotation()).normalized();
-  return transform().rotation();
-}
+// The transform holds the body's pose after every write-back (and the pose it is about to be
+// teleported to after a user write), so its cached world pose is read instead of converting
+// Bullet's centre-of-mass frame back on every call: trackers and hands read these per step.
+Vec3 Rigidbody::position() const { return transform().position(); }
+Quat Rigidbody::rotation() const { return transform().rotation(); }
 
 void Rigidbody::movePosition(const Vec3& p) {
   if (!p.isFinite()) return;
