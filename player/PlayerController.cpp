@@ -9,57 +9,10 @@
 #include "engine/scene/Scene.h"
 
 #include <cmath>
-#include <cstring>
-#include <string>
 
 namespace {
 
 using engine::Vec3;
-
-// Writes the Vec3 field `name` of a component through its reflected fields; every other field
-// is left alone. No allocation.
-class Vec3FieldWriter final : public engine::FieldVisitor {
- public:
-  Vec3FieldWriter(const char* name, const Vec3& value) : name_(name), value_(value) {}
-  bool written = false;
-  void field(const char* n, Vec3& v) override {
-    if (depth_ == 0 && std::strcmp(n, name_) == 0) {
-      v = value_;
-      written = true;
-    }
-  }
-  void field(const char*, bool&) override {}
-  void field(const char*, int&) override {}
-  void field(const char*, float&) override {}
-  void field(const char*, double&) override {}
-  void field(const char*, std::string&) override {}
-  void field(const char*, engine::Vec2&) override {}
-  void field(const char*, engine::Quat&) override {}
-  void field(const char*, engine::Color&) override {}
-  void field(const char*, engine::EventList&) override {}
-  void refField(const char*, engine::RefField&) override {}
-  void listField(const char*, engine::ListField&) override {}
-  void enumField(const char*, engine::EnumField&) override {}
-  void beginStruct(const char*) override { ++depth_; }
-  void endStruct() override { --depth_; }
-
- private:
-  const char* name_;
-  Vec3 value_;
-  int depth_ = 0;
-};
-
-// Sets the connected anchor (in the connected body's frame, m) of a D6 joint component.
-void setConnectedAnchor(engine::Component& joint, const Vec3& anchor) {
-  Vec3FieldWriter w("connectedAnchor", anchor);
-  joint.visit(w);
-}
-
-engine::Component* componentOfType(const engine::GameObject& g, const char* typeName) {
-  for (const auto& c : g.components())
-    if (std::strcmp(c->typeName(), typeName) == 0) return c.get();
-  return nullptr;
-}
 
 template <class T>
 T* componentOnTagged(engine::Scene& scene, const char* tag) {
@@ -105,7 +58,7 @@ void PlayerController::onFirstUpdate() {
     }
 
   if (const engine::Rigidbody* piston = locomotionPiston.get())
-    locomotionCJoint = componentOfType(piston->gameObject(), kJointTypeName);
+    locomotionCJoint = piston->gameObject().getComponent<engine::ConfigurableJoint>();
 
   if (engine::PhysicsWorld* physics = engine::PhysicsWorld::get(world()))
     for (engine::Ref<engine::Collider>& a : noInterCollision)
@@ -133,12 +86,12 @@ void PlayerController::onPhysicsStep() {
   engine::Transform& root = transform();
 
   // 1. Arm joints. cJointR follows only together with cJointL.
-  if (engine::Component* left = cJointL.get()) {
+  if (engine::ConfigurableJoint* left = cJointL.get()) {
     if (const engine::Transform* arm = animatedLeftArm.get())
-      setConnectedAnchor(*left, root.inverseTransformPoint(arm->position()));
-    if (engine::Component* right = cJointR.get())
+      left->setConnectedAnchor(root.inverseTransformPoint(arm->position()));
+    if (engine::ConfigurableJoint* right = cJointR.get())
       if (const engine::Transform* arm = animatedRightArm.get())
-        setConnectedAnchor(*right, root.inverseTransformPoint(arm->position()));
+        right->setConnectedAnchor(root.inverseTransformPoint(arm->position()));
   }
 
   // 2. Hand counter-forces: a hand pushed against a wall pushes the player back.
@@ -173,7 +126,7 @@ void PlayerController::onPhysicsStep() {
   const Vec3 h = head->localPosition();
   const float lift = isGrounded ? 1.0f : kAirborneLift;
   connectedAnchor = {v.x + h.x, locomotionSphereOffset.y + crouchInput * locomotionSphereRange * lift, v.z + h.z};
-  if (engine::Component* joint = locomotionCJoint.get()) setConnectedAnchor(*joint, connectedAnchor);
+  if (engine::ConfigurableJoint* joint = locomotionCJoint.get()) joint->setConnectedAnchor(connectedAnchor);
 
   // 8. Rig drift.
   const float k = isGrounded ? offsetAcc : -offsetAcc;
@@ -227,8 +180,8 @@ void PlayerController::visit(engine::FieldVisitor& v) {
   v.field("direction", direction);
   v.field("animatedLeftArm", animatedLeftArm);
   v.field("animatedRightArm", animatedRightArm);
-  // cJointL, cJointR and locomotionCJoint are not reflected until the physics layer has its D6
-  // joint type (a Ref<Component> field has no type to resolve a path to).
+  v.field("cJointL", cJointL);
+  v.field("cJointR", cJointR);
   v.field("snapTurn", snapTurn);
   v.field("movement", movement);
   v.field("torqueFactor", torqueFactor);
@@ -238,6 +191,7 @@ void PlayerController::visit(engine::FieldVisitor& v) {
   v.field("offsetAcc", offsetAcc);
   v.field("locomotionPiston", locomotionPiston);
   v.field("locomotionSpinner", locomotionSpinner);
+  v.field("locomotionCJoint", locomotionCJoint);
   v.field("highSolver", highSolver);
   v.field("noInterCollision", noInterCollision);
   v.field("rig", rig);

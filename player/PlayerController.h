@@ -22,11 +22,12 @@
 // first update when the game data are already published, otherwise through a handler on
 // GameData's DataLoaded (removed again on destroy).
 //
-// The D6 joints are held as components found by their type name ("ConfigurableJoint") and
-// their connected anchor is written through the joint's reflected "connectedAnchor" field.
+// The joints' connected anchors are written each step; their autoConfigureConnectedAnchor must
+// be off (the rig template sets it), or the physics layer keeps its own anchor.
 #include "core/PositionTracker.h"
 #include "engine/math/Vec3.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/runtime/EventList.h"
 #include "engine/scene/Component.h"
@@ -41,7 +42,6 @@
 class PlayerController final : public engine::Component {
   ZOV_COMPONENT(PlayerController)
  public:
-  static constexpr const char* kJointTypeName = "ConfigurableJoint";
   static constexpr float kWalkDeadZone = 0.05f;    // left stick length at or below: no walking
   static constexpr float kSnapThreshold = 0.7f;    // |right stick x| above: a snap
   static constexpr float kSmoothThreshold = 0.1f;  // |right stick x| above: smooth turning
@@ -69,8 +69,8 @@ class PlayerController final : public engine::Component {
   engine::Ref<engine::Transform> direction;    // yaw-only frame at the head (DirectionTracker)
   engine::Ref<engine::Transform> animatedLeftArm;
   engine::Ref<engine::Transform> animatedRightArm;
-  engine::Ref<engine::Component> cJointL;  // optional D6 joints following the avatar's arms;
-  engine::Ref<engine::Component> cJointR;  // cJointR is updated only together with cJointL
+  engine::Ref<engine::ConfigurableJoint> cJointL;  // optional D6 joints following the avatar's arms;
+  engine::Ref<engine::ConfigurableJoint> cJointR;  // cJointR is updated only together with cJointL
   bool snapTurn = true;      // snap (true) or smooth (false) turning; replaced by the save
   bool movement = true;      // walking enabled
   float torqueFactor = 100;  // rad/s, ball spin at full stick
@@ -84,7 +84,7 @@ class PlayerController final : public engine::Component {
   std::vector<engine::Ref<engine::Collider>> noInterCollision;  // never collide with each other
 
   // --- found at first update / run-time state ---
-  engine::Ref<engine::Component> locomotionCJoint;  // the D6 joint on locomotionPiston
+  engine::Ref<engine::ConfigurableJoint> locomotionCJoint;  // the D6 joint on locomotionPiston
   bool isGrounded = false;                 // result of the last ground check
   engine::Ref<engine::Transform> rig;      // the XR origin: this object; its child is the head
   engine::Ref<VRInput> vrInput;            // on this object

@@ -9,7 +9,7 @@
 using engine::Quat;
 using engine::Vec3;
 using engine::XRState;
-using locotest::FakeD6;
+using locotest::anchorJoint;
 using locotest::LocoWorld;
 using locotest::LogicRig;
 
@@ -55,7 +55,7 @@ TEST(Anchor, FollowsTheHeadWithTheOffsetTurnedByTheDirectionFrame) {
     w.step(3);  // the direction frame updates per frame, after the physics step
     EXPECT_EQ(rig.pc->isGrounded, c.grounded);
     expectVec(rig.pc->connectedAnchor, c.anchor);
-    expectVec(rig.joint->connectedAnchor, c.anchor);
+    expectVec(rig.joint->connectedAnchor(), c.anchor);
   }
 }
 
@@ -138,9 +138,11 @@ TEST(Anchor, ArmJointsFollowTheAvatarsArmsOnlyWithTheLeftJointSet) {
     engine::GameObject& armR = w.scene().createObject("ArmR");
     armR.transform().setPosition({2, 1.4f, 1.5f});
     engine::GameObject& jl = w.scene().createObject("JointL");
-    FakeD6& fl = jl.addComponent<FakeD6>();
+    jl.addComponent<engine::Rigidbody>().setIsKinematic(true);
+    engine::ConfigurableJoint& fl = anchorJoint(jl);
     engine::GameObject& jr = w.scene().createObject("JointR");
-    FakeD6& fr = jr.addComponent<FakeD6>();
+    jr.addComponent<engine::Rigidbody>().setIsKinematic(true);
+    engine::ConfigurableJoint& fr = anchorJoint(jr);
     rig.pc->animatedLeftArm = &armL.transform();
     rig.pc->animatedRightArm = &armR.transform();
     if (c.left) rig.pc->cJointL = &fl;
@@ -149,14 +151,14 @@ TEST(Anchor, ArmJointsFollowTheAvatarsArmsOnlyWithTheLeftJointSet) {
     w.step();
     // Rig-local: the root is turned +90 about y, so world -z offsets are local +x.
     if (c.left) {
-      expectVec(fl.connectedAnchor, {0.5f, 1.4f, 0});
+      expectVec(fl.connectedAnchor(), {0.5f, 1.4f, 0});
     } else {
-      expectVec(fl.connectedAnchor, {-99, -99, -99});
+      expectVec(fl.connectedAnchor(), {-99, -99, -99});
     }
     if (c.left && c.right) {
-      expectVec(fr.connectedAnchor, {-0.5f, 1.4f, 0});
+      expectVec(fr.connectedAnchor(), {-0.5f, 1.4f, 0});
     } else {
-      expectVec(fr.connectedAnchor, {-99, -99, -99});  // cJointR moves only together with cJointL
+      expectVec(fr.connectedAnchor(), {-99, -99, -99});  // cJointR moves only together with cJointL
     }
   }
 }

@@ -1,13 +1,14 @@
 #pragma once
 // Worlds for the locomotion tests. LogicRig builds a rig by hand whose root and piston are
-// kinematic, so every pose and velocity the controller writes can be read back exactly; a
-// stand-in D6 joint records the connected anchor written to it. Inputs come through the
+// kinematic, so every pose and velocity the controller writes can be read back exactly; the
+// piston's D6 joint (to the world) shows the connected anchor written to it. Inputs come through the
 // scripted XR device and VRInput, as in the game.
 #include "core/CoreComponents.h"
 #include "core/PositionTracker.h"
 #include "engine/animation/AnimationComponents.h"
 #include "engine/assets/Assets.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -36,14 +37,13 @@ inline std::filesystem::path contentDir() {
   return std::filesystem::path(ZOV_SOURCE_DIR) / "content";
 }
 
-// Records the connected anchor written through its reflected field, the way the controller
-// drives the physics layer's D6 joint.
-class FakeD6 final : public engine::Component {
-  ZOV_COMPONENT(ConfigurableJoint)
- public:
-  void visit(engine::FieldVisitor& v) override { v.field("connectedAnchor", connectedAnchor); }
-  engine::Vec3 connectedAnchor{-99, -99, -99};
-};
+// A D6 joint whose connected anchor the controller owns, starting at a sentinel value.
+inline engine::ConfigurableJoint& anchorJoint(engine::GameObject& g) {
+  engine::ConfigurableJoint& j = g.addComponent<engine::ConfigurableJoint>();
+  j.setAutoConfigureConnectedAnchor(false);
+  j.setConnectedAnchor({-99, -99, -99});
+  return j;
+}
 
 class LocoWorld {
  public:
@@ -98,7 +98,7 @@ struct LogicRig {
   engine::GameObject* spinner = nullptr;
   engine::GameObject* floor = nullptr;
   PlayerController* pc = nullptr;
-  FakeD6* joint = nullptr;
+  engine::ConfigurableJoint* joint = nullptr;
   engine::Rigidbody* ball = nullptr;
   engine::Rigidbody* body = nullptr;
 
@@ -133,7 +133,7 @@ struct LogicRig {
     pb.setIsKinematic(true);
     pb.setUseGravity(false);
     piston->setLayer(3);
-    joint = &piston->addComponent<FakeD6>();
+    joint = &anchorJoint(*piston);
 
     spinner = &s.createObject("Spinner");
     spinner->transform().setParent(&root->transform(), false);

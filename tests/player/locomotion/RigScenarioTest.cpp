@@ -1,2 +1,225 @@
+// The locomotion rig template in a physics world: walking, stopping, turning and crouching on a
+// floor, and the test room's ramp, step and steep slope. Driven through the scripted device.
+#include "tests/player/locomotion/LocomotionFixture.h"
+
+#include "engine/assets/Instantiate.h"
+#include "engine/math/Quat.h"
+#include "interaction/InteractionComponents.h"
+#include "player/PlayerLayers.h"
+
 #include <gtest/gtest.h>
-TEST(RigScenario, Placeholder) { GTEST_SKIP(); }
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using engine::Quat;
+using engine::Vec2;
+using engine::Vec3;
+using engine::XRState;
+using locotest::LocoWorld;
+
+namespace {
+
+constexpr float kBallRadius = 0.4f;   // the template's spinner
+constexpr float kTorqueFactor = 5;    // the template's full-stick spin (rad/s)
+
+void restPose(XRState& s) {
+  s.head = {{0, 1.7f, 0}, Quat::identity()};
+  s.hands[0].pose = {{-0.25f, 1.1f, 0.2f}, Quat::identity()};
+  s.hands[1].pose = {{0.25f, 1.1f, 0.2f}, Quat::identity()};
+}
+
+Vec3 flat(const Vec3& v) { return {v.x, 0, v.z}; }
+
+float yawOf(const engine::Transform& t) {
+  const Vec3 f = t.forward();
+  return std::atan2(f.x, f.z) * 57.29578f;
+}
+
+class RigWorld : public LocoWorld {
+ public:
+  RigWorld() {
+    configurePlayerLayers(*physics);
+    registerInteractionComponents(assets->registry());
+  }
+  // The test room scene (floor, walls, ramp, step, steep slope...), or a plain floor.
+  bool loadRoom() {
+    std::vector<engine::GameObject*> roots;
+    std::string error;
+    const bool ok = assets->loadObjectsFile(assets->resolve("scenes/TestRoom.json"), roots, error);
+    EXPECT_TRUE(ok) << error;
+    // The room brings the plain player rig; the tests place the locomotion rig instead.
+    for (engine::GameObject* g : roots)
+      if (g->name() == "Player") scene().destroyImmediate(g);
+    return ok;
+  }
+  void plainFloor() { staticBox("Floor", {0, -0.05f, 0}, {60, 0.1f, 60}); }
+  engine::GameObject* spawn(const Vec3& at, float yaw = 0) {
+    engine::GameObject* t = assets->templateObject("LocomotionRig");
+    EXPECT_NE(t, nullptr) << (world.log().entries().empty() ? "" : world.log().entries().back().text);
+    if (!t) return nullptr;
+    rig = &engine::instantiate(*t, at, Quat::euler(0, yaw, 0));
+    pc = rig->getComponent<PlayerController>();
+    input(restPose);
+    step(45);  // settle on the ball
+    return rig;
+  }
+  Vec3 rigPos() const { return rig->transform().position(); }
+
+  engine::GameObject* rig = nullptr;
+  PlayerController* pc = nullptr;
+};
+
+}  // namespace
+
+TEST(RigScenario, TemplateStandsOnItsBallWithTheRootAtTheFloor) {
+  RigWorld w;
+  w.plainFloor();
+  ASSERT_TRUE(w.spawn({0, 0, 0}));
+  EXPECT_TRUE(w.pc->isGrounded);
+  EXPECT_TRUE(w.pc->locomotionCJoint);
+  w.step(90);
+  EXPECT_NEAR(w.rigPos().y, 0, 0.03f) << "tracking origin at floor height";
+  EXPECT_LT(flat(w.rigPos()).magnitude(), 0.05f) << "standing still";
+  EXPECT_NEAR(w.pc->locomotionSpinner->position().y, kBallRadius, 0.02f);
+}
+
+TEST(RigScenario, StickForwardWalksAlongTheHeadsFlattenedForwardAndStops) {
+  struct Case {
+    float yaw, pitch;
+  };
+  for (const Case c : {Case{0, 0}, Case{30, 50}, Case{-120, -40}, Case{90, 75}, Case{200, -70}}) {
+    SCOPED_TRACE(testing::Message() << "head yaw " << c.yaw << " pitch " << c.pitch);
+    RigWorld w;
+    w.plainFloor();
+    ASSERT_TRUE(w.spawn({0, 0, 0}));
+    const Quat head = Quat::euler(c.pitch, c.yaw, 0);
+    const Vec3 start = w.rigPos();
+    w.input([&](XRState& s) {
+      s.head.rotation = head;
+      s.hands[0].thumbstick = {0, 1};
+    });
+    w.step(180);  // 2 s
+    const Vec3 moved = flat(w.rigPos() - start);
+    const Vec3 forward = flat(head * Vec3::forward()).normalized();
+    EXPECT_GT(moved.magnitude(), 2.5f);
+    EXPECT_GT(engine::dot(moved.normalized(), forward), std::cos(3.0f / 57.29578f)) << "within 3 degrees";
+    const Vec3 v = flat(w.rig->getComponent<engine::Rigidbody>()->velocity());
+    EXPECT_NEAR(v.magnitude(), kTorqueFactor * kBallRadius, 0.25f) << "rolling speed: spin rate times radius";
+    EXPECT_NEAR(w.rigPos().y, 0, 0.03f);
+
+    // Stick released: the ball is held still and the rig stops.
+    w.input([](XRState& s) { s.hands[0].thumbstick = {0, 0}; });
+    w.step(45);
+    EXPECT_LT(flat(w.rig->getComponent<engine::Rigidbody>()->velocity()).magnitude(), 0.1f);
+    const Vec3 stopped = w.rigPos();
+    w.step(45);
+    EXPECT_LT(flat(w.rigPos() - stopped).magnitude(), 0.03f);
+  }
+}
+
+TEST(RigScenario, ClickedStickWalksFasterAndCrouchingSlower) {
+  struct Case {
+    bool click;
+    float rightY;
+    float factor;
+  };
+  for (const Case c : {Case{false, 0, 1}, Case{true, 0, 1.5f}, Case{false, -1, 0.75f}, Case{true, -1, 1.125f}}) {
+    SCOPED_TRACE(testing::Message() << "click " << c.click << " rightY " << c.rightY);
+    RigWorld w;
+    w.plainFloor();
+    ASSERT_TRUE(w.spawn({0, 0, 0}));
+    w.input([&](XRState& s) {
+      s.hands[0].thumbstick = {0, 1};
+      s.hands[0].thumbstickClick = c.click;
+      s.hands[1].thumbstick = {0, c.rightY};
+    });
+    w.step(135);
+    const Vec3 v = flat(w.rig->getComponent<engine::Rigidbody>()->velocity());
+    EXPECT_NEAR(v.magnitude(), kTorqueFactor * kBallRadius * c.factor, 0.25f);
+  }
+}
+
+TEST(RigScenario, SnapTurnTurnsTheRigOnceAboutItsOrigin) {
+  RigWorld w;
+  w.plainFloor();
+  ASSERT_TRUE(w.spawn({1, 0, 1}));
+  w.pc->SetRotationSpeed(0.45f);
+  const Vec3 before = w.rigPos();
+  w.input([](XRState& s) { s.hands[1].thumbstick = {0.9f, 0}; });
+  w.step(30);
+  EXPECT_NEAR(yawOf(w.rig->transform()), 40.5f, 0.01f);
+  w.input([](XRState& s) { s.hands[1].thumbstick = {0, 0}; });
+  w.step(30);
+  EXPECT_NEAR(yawOf(w.rig->transform()), 40.5f, 0.01f);
+  EXPECT_LT(flat(w.rigPos() - before).magnitude(), 0.05f) << "the head over the origin stays put";
+}
+
+TEST(RigScenario, CrouchLowersTheRigByTheRange) {
+  RigWorld w;
+  w.plainFloor();
+  ASSERT_TRUE(w.spawn({0, 0, 0}));
+  const float standing = w.rigPos().y;
+  const engine::Transform& head = w.scene().findWithTag("MainCamera")->transform();
+  const float headStanding = head.position().y;
+  for (float pull : {0.5f, 1.0f}) {
+    SCOPED_TRACE(pull);
+    w.input([pull](XRState& s) { s.hands[1].thumbstick = {0, -pull}; });
+    w.step(90);
+    EXPECT_FLOAT_EQ(w.pc->crouchInput, pull);
+    EXPECT_NEAR(w.rigPos().y, standing - pull * 0.5f, 0.04f);
+    EXPECT_NEAR(head.position().y, headStanding - pull * 0.5f, 0.04f);
+  }
+  w.input([](XRState& s) { s.hands[1].thumbstick = {0, 1}; });  // pushed away: standing again
+  w.step(90);
+  EXPECT_NEAR(w.rigPos().y, standing, 0.04f);
+}
+
+TEST(RigScenario, ClimbsTheTestRoomRamp) {
+  RigWorld w;
+  ASSERT_TRUE(w.loadRoom());
+  ASSERT_TRUE(w.spawn({3, 0, 0}));
+  w.input([](XRState& s) { s.hands[0].thumbstick = {0, 1}; });
+  float topY = -1;
+  for (int i = 0; i < 200 && w.rigPos().z < 2.6f; ++i) {
+    w.step();
+    topY = std::max(topY, w.rigPos().y);
+  }
+  EXPECT_GT(w.rigPos().z, 2.6f) << "reached the high end";
+  EXPECT_GT(topY, 0.4f) << "the ramp rises 0.52 m over 2 m";
+}
+
+TEST(RigScenario, ClimbsTheTestRoomStep) {
+  RigWorld w;
+  ASSERT_TRUE(w.loadRoom());
+  ASSERT_TRUE(w.spawn({-3, 0, 0}));
+  w.input([](XRState& s) { s.hands[0].thumbstick = {0, 1}; });
+  int i = 0;
+  for (; i < 270 && w.rigPos().z < 2.0f; ++i) w.step();
+  ASSERT_LT(i, 270) << "did not get over the step's edge";
+  w.input([](XRState& s) { s.hands[0].thumbstick = {0, 0}; });
+  w.step(45);
+  EXPECT_NEAR(w.rigPos().y, 0.15f, 0.04f) << "standing on the 0.15 m step";
+}
+
+TEST(RigScenario, DoesNotClimbTheSteepSlope) {
+  RigWorld w;
+  ASSERT_TRUE(w.loadRoom());
+  ASSERT_TRUE(w.spawn({0, 0, -1.5f}, 180));  // facing -z, towards the 50-degree slope
+  w.input([](XRState& s) { s.hands[0].thumbstick = {0, 1}; });
+  float topY = -1, minZ = 10;
+  for (int i = 0; i < 360; ++i) {
+    w.step();
+    topY = std::max(topY, w.rigPos().y);
+    minZ = std::min(minZ, w.rigPos().z);
+  }
+  // The ball pressed into the foot of the slope lifts the rig a little, then it slides back
+  // to the floor; the slope's top is 1.5 m up.
+  EXPECT_LT(minZ, -2.5f) << "walked up to the slope";
+  EXPECT_LT(topY, 0.5f) << "but not up it";
+  EXPECT_GT(minZ, -3.3f);
+  EXPECT_NEAR(w.rigPos().y, 0, 0.05f) << "back on the floor while still pushing";
+}
+
