@@ -141,8 +141,11 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
   };
   ui.draw.highlighted = highlighted;
 
+  if (!options.select.empty())
+    if (GameObject* g = world_.scene().find(options.select)) ui.selected = Ref<GameObject>(g);
   auto setCapture = [&](bool on) {
     ui.mouseCaptured = on;
+    mouseCaptured_ = on;
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
   };
   auto feed = [&](const DesktopInputEvent& e) {
@@ -153,6 +156,7 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
   Clock::time_point last = Clock::now();
   int frames = 0;
   while (!ui.quit) {
+    if (options.onFrame) options.onFrame(frames);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
       ImGui_ImplSDL2_ProcessEvent(&ev);
@@ -258,7 +262,8 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
     const bool lastFrame = ui.quit || (options.maxFrames > 0 && frames + 1 >= options.maxFrames);
     if (lastFrame && !options.exitScreenshot.empty()) saveWindow(w, h, options.exitScreenshot, error);
     ctx.swap();
-    if (options.maxFrames > 0 && ++frames >= options.maxFrames) break;
+    ++frames;
+    if (options.maxFrames > 0 && frames >= options.maxFrames) break;
   }
 
   setCapture(false);

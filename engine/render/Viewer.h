@@ -25,6 +25,11 @@ struct ViewerOptions {
   int maxFrames = 0;
   // When set, the last frame shown (panels included) is saved to this PNG file on exit.
   std::string exitScreenshot;
+  // Path of the object selected in the inspector at start (empty: none).
+  std::string select;
+  // Called at the start of every frame with its index, before window events are read (tests
+  // queue window events here).
+  std::function<void(int frame)> onFrame;
 };
 
 class Viewer {
@@ -41,10 +46,13 @@ class Viewer {
   // Opens the window and runs until it is closed. False with error set when no window with an
   // OpenGL 3.3 core context can be opened.
   bool run(const ViewerOptions& options, std::string& error);
+  // Whether the mouse steers the headset (captured) right now.
+  bool mouseCaptured() const { return mouseCaptured_; }
 
  private:
   World& world_;
   DesktopXRDevice* device_;
+  bool mouseCaptured_ = false;
 };
 
 }  // namespace engine
