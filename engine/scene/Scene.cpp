@@ -131,6 +131,20 @@ uint64_t Scene::orderKey(const Component& c) const {
   return shuffleSeed_ ? mix(c.sequence_ ^ *shuffleSeed_) : c.sequence_;
 }
 
+void Scene::setShuffleSeed(std::optional<uint64_t> seed) {
+  shuffleSeed_ = seed;
+  // Lists built under the old key are not sorted under the new one, and insertSorted's binary
+  // search needs them sorted.
+  for (HookList& list : hooks_) {
+    if (list.running) continue;  // re-sorted when it ends would need more state; not a use case
+    std::stable_sort(list.entries.begin(), list.entries.end(), [this](const Component* a, const Component* b) {
+      const int oa = a->executionOrder(), ob = b->executionOrder();
+      if (oa != ob) return oa < ob;
+      return orderKey(*a) < orderKey(*b);
+    });
+  }
+}
+
 void Scene::insertSorted(HookList& list, Component* c) {
   auto less = [this](const Component* a, const Component* b) {
     const int oa = a->executionOrder(), ob = b->executionOrder();

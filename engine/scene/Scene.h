@@ -101,7 +101,8 @@ class Scene {
 
   void addListener(SceneListener* l) { listeners_.push_back(l); }
   void removeListener(SceneListener* l);
-  void setShuffleSeed(std::optional<uint64_t> seed) { shuffleSeed_ = seed; }
+  // Takes effect at once: the dispatch lists are re-sorted (call it between callback points).
+  void setShuffleSeed(std::optional<uint64_t> seed);
 
  private:
   friend class GameObject;

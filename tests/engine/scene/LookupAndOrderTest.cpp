@@ -274,6 +274,31 @@ TEST_F(HookLists, ShuffleSeedPermutesDeterministically) {
   }
 }
 
+TEST_F(HookLists, ShuffleSeedSetAfterCreationReordersTheExistingLists) {
+  const int n = 16;
+  const std::vector<std::string> seeded = orderWithSeed(5, n);
+  trace().clear();
+  Scene s;
+  GameObject& g = s.createObject("G");
+  for (int i = 0; i < n; ++i) g.addComponent<Ordered>(std::to_string(i), i == n - 1 ? -1 : 0);
+  s.setShuffleSeed(5);
+  for (int i = 0; i < 4; ++i) g.addComponent<Ordered>("late" + std::to_string(i), 0);  // inserted by the new key
+  s.runFirstUpdates();
+  s.runHook(Component::kUpdateHook);
+  std::vector<std::string> got = trace(), firstN;
+  for (const std::string& id : got)
+    if (id.rfind("late", 0) != 0) firstN.push_back(id);
+  EXPECT_EQ(firstN, seeded) << "same order as with the seed set before creation";
+  EXPECT_EQ(got.size(), static_cast<size_t>(n + 4));
+  // Back to creation order.
+  s.setShuffleSeed(std::nullopt);
+  trace().clear();
+  s.runHook(Component::kUpdateHook);
+  EXPECT_EQ(trace().front(), std::to_string(n - 1));
+  EXPECT_EQ(trace()[1], "0");
+  EXPECT_EQ(trace().back(), "late3");
+}
+
 TEST_F(HookLists, AComponentAddedDuringAHookJoinsInOrderNextTime) {
   GameObject& g = scene.createObject("G");
   Probe& a = g.addComponent<Probe>("a");
