@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace engine {
 
@@ -137,7 +138,7 @@ void sceneTreeNode(Transform& t, ViewerUiState& ui) {
 
 void transformEditor(Transform& t) {
   float p[3] = {t.localPosition().x, t.localPosition().y, t.localPosition().z};
-  const Vec3 e = t.localEulerAngles();
+  const Vec3 e = wrappedEuler(t.localRotation());
   float r[3] = {e.x, e.y, e.z};
   float s[3] = {t.localScale().x, t.localScale().y, t.localScale().z};
   // Through the setters, so bodies below are teleported like any other user move.
@@ -148,7 +149,7 @@ void transformEditor(Transform& t) {
   ImGui::Text("world position %.3f %.3f %.3f", wp.x, wp.y, wp.z);
 }
 
-void inspectorPanel(World& world, ViewerUiState& ui) {
+void inspectorPanel(ViewerUiState& ui) {
   ImGui::Begin("Inspector");
   GameObject* g = ui.selected.get();
   if (!g) {
@@ -164,9 +165,14 @@ void inspectorPanel(World& world, ViewerUiState& ui) {
   ImGui::Checkbox("re-enable a component after an edit", &ui.reenableOnEdit);
   if (ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) transformEditor(g->transform());
   ImGuiWidgets widgets;
+  // A snapshot: re-enabling an edited component may add components to the object.
+  std::vector<Ref<Component>> components;
+  for (const auto& c : g->components())
+    if (c.get() != &g->transform()) components.emplace_back(c.get());
   int index = 0;
-  for (const auto& c : g->components()) {
-    if (c.get() == &g->transform()) continue;
+  for (const Ref<Component>& ref : components) {
+    Component* c = ref.get();
+    if (!c) continue;
     ImGui::PushID(index++);
     const bool open = ImGui::CollapsingHeader(c->typeName(), ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_AllowItemOverlap);
     ImGui::SameLine(ImGui::GetWindowWidth() - 40);
@@ -175,7 +181,6 @@ void inspectorPanel(World& world, ViewerUiState& ui) {
     if (open) inspectComponent(*c, widgets, ui.reenableOnEdit);
     ImGui::PopID();
   }
-  (void)world;
   ImGui::End();
 }
 
@@ -254,7 +259,7 @@ void drawViewerPanels(World& world, ViewerUiState& ui) {
   ImGui::End();
   ImGui::SetNextWindowPos(ImVec2(10, 320), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(380, 330), ImGuiCond_FirstUseEver);
-  inspectorPanel(world, ui);
+  inspectorPanel(ui);
   ImGui::SetNextWindowPos(ImVec2(280, 10), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(560, 230), ImGuiCond_FirstUseEver);
   simulationPanel(world, ui);

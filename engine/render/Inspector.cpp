@@ -1,12 +1,23 @@
 #include "engine/render/Inspector.h"
 
+#include "engine/math/MathUtil.h"
 #include "engine/runtime/EventList.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
+
+Vec3 wrappedEuler(const Quat& q) {
+  const Vec3 e = q.eulerAngles();
+  auto wrap = [](float a) {
+    const float w = repeat(a + 180.0f, 360.0f) - 180.0f;
+    return std::abs(w) < 1e-3f ? 0.0f : w;  // no "-0.0" or "360.0" for a zero turn
+  };
+  return {wrap(e.x), wrap(e.y), wrap(e.z)};
+}
 
 std::string InspectorVisitor::id(const char* name) const {
   if (!name || !*name) return prefix_;
@@ -28,7 +39,7 @@ void InspectorVisitor::field(const char* name, Color& v) { ZOV_INSPECT(w_.editCo
 
 void InspectorVisitor::field(const char* name, Quat& v) {
   if (closedDepth_ > 0) return;
-  Vec3 e = v.eulerAngles();
+  Vec3 e = wrappedEuler(v);
   if (w_.editEuler(id(name), name, e)) {
     v = Quat::euler(e);
     changed(true);

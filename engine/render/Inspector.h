@@ -41,6 +41,9 @@ class InspectorWidgets {
   virtual bool editListSize(const std::string& id, size_t& size) = 0;
 };
 
+// Euler angles of q in (-180, 180] degrees, as the inspector shows rotations.
+Vec3 wrappedEuler(const Quat& q);
+
 // Largest list length the inspector lets the user set.
 inline constexpr size_t kInspectorMaxListSize = 4096;
 

@@ -216,3 +216,18 @@ TEST_F(InspectorTest, ColliderEditTakesEffectThroughReenable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InspectorEuler, RotationsShowWithinPlusMinus180) {
+  using engine::Quat;
+  using engine::Vec3;
+  EXPECT_EQ(engine::wrappedEuler(Quat::identity()), (Vec3{0, 0, 0}));
+  const Vec3 e = engine::wrappedEuler(Quat::euler(0, -90, 0));
+  EXPECT_NEAR(e.y, -90.0f, 1e-3f);
+  const Vec3 f = engine::wrappedEuler(Quat::euler(10, 200, 0));
+  EXPECT_NEAR(f.y, -160.0f, 1e-2f);
+  EXPECT_NEAR(f.x, 10.0f, 1e-2f);
+}
+
+}  // namespace
