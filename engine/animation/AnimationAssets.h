@@ -28,6 +28,7 @@ class AnimationAssets {
 
   // The folder files are read from; defaults to $ZOV_CONTENT_DIR, else "content".
   void setContentDir(std::string dir) { contentDir_ = std::move(dir); }
+  bool hasContentDir() const { return !contentDir_.empty(); }
   const std::string& contentDir() const;
 
   // Reads a content-relative file: relative paths of [A-Za-z0-9_.-/] only, no "..", at most

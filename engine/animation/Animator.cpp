@@ -2,6 +2,7 @@
 
 #include "engine/animation/AnimationSystem.h"
 #include "engine/animation/TwoBoneIK.h"
+#include "engine/assets/Assets.h"
 #include "engine/math/MathUtil.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
@@ -59,6 +60,10 @@ bool Animator::setController(std::string_view name) {
     return false;
   }
   AnimationAssets& assets = system->assets();
+  // Files come from the world's content folder when it has one (the game finds it beside the
+  // executable, not only through the environment).
+  if (!assets.hasContentDir())
+    if (Assets* files = Assets::get(world())) assets.setContentDir(files->contentDir().string());
   ControllerHandle c = assets.controller(name);
   if (!c) {
     world().log().error("Animator " + gameObject().name() + ": controller " + std::string(name) + " not loaded (" +

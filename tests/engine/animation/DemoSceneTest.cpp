@@ -53,3 +53,21 @@ TEST(HumanoidDemoScene, LoadsWalksReachesAndTheRagdollRests) {
     EXPECT_LT(b->transform().position().y, 0.5f) << b->gameObject().name();
   }
 }
+
+TEST(AnimationAssets, ControllerFilesComeFromTheWorldsContentFolder) {
+  const char* dir = std::getenv("ZOV_CONTENT_DIR");
+  const std::string content = dir ? dir : "content";
+  const std::string saved = dir ? dir : "";
+  unsetenv("ZOV_CONTENT_DIR");
+  {
+    World world;
+    AnimationSystem& system = AnimationSystem::of(world);
+    world.addSystem<Assets>(world, std::filesystem::absolute(content));
+    registerHumanoidAssets(system.assets());
+    GameObject& g = world.scene().createObject("X");
+    Animator& a = g.addComponent<Animator>();
+    EXPECT_TRUE(a.setController(std::string_view(kHumanoidController))) << system.assets().lastError();
+    EXPECT_EQ(system.assets().contentDir(), std::filesystem::absolute(content).string());
+  }
+  if (!saved.empty()) setenv("ZOV_CONTENT_DIR", saved.c_str(), 1);
+}
