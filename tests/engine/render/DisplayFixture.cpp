@@ -86,10 +86,12 @@ bool ensureTestDisplay(std::string& reason) {
   static std::string why;
   if (state == 0) {
     pinGraphicsDrivers();
+    // A private server first, so test windows never pop up on a person's desktop; the
+    // display already in DISPLAY only when Xvfb cannot be had.
     std::string probe;
-    if (engine::displayAvailable(probe)) {
+    if (server.start(why) && engine::displayAvailable(probe)) {
       state = 1;
-    } else if (server.start(why) && engine::displayAvailable(probe)) {
+    } else if (engine::displayAvailable(probe)) {
       state = 1;
     } else {
       if (why.empty()) why = probe;
