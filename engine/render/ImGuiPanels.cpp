@@ -1,5 +1,6 @@
 #include "engine/render/ImGuiPanels.h"
 
+#include "engine/assets/SceneManager.h"
 #include "engine/render/Inspector.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -213,6 +215,16 @@ void simulationPanel(World& world, ViewerUiState& ui) {
   ImGui::SameLine();
   ImGui::Checkbox("shadows", &ui.draw.shadows);
   ImGui::Checkbox("key card", &ui.showKeyCard);
+  if (SceneManager* sm = SceneManager::get(world)) {
+    // Loads happen at the end of the frame, like a game's own scene change.
+    ImGui::Text("scene %d %s", sm->activeSceneIndex(), sm->activeSceneName().c_str());
+    for (int i = 0; i < sm->sceneCount(); ++i) {
+      ImGui::SameLine();
+      ImGui::PushID(i);
+      if (ImGui::SmallButton(i == sm->activeSceneIndex() ? "reload" : std::to_string(i).c_str())) sm->loadScene(i);
+      ImGui::PopID();
+    }
+  }
   ImGui::TextDisabled("video driver: %s", ui.driver.c_str());
   ImGui::End();
 }

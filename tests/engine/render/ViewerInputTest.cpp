@@ -1,7 +1,8 @@
 // The viewer's window events reach the desktop device: a click into the view takes the mouse,
 // keys and buttons then drive the headset, Esc frees the mouse and lets go of everything.
 // Runs the real viewer under Xvfb with window events queued frame by frame; the inspector
-// shows a grabbable box the whole time (every field kind through the ImGui widgets).
+// shows a grabbable box (every field kind through the ImGui widgets) until a scene reload
+// destroys it.
 #include "DisplayFixture.h"
 
 #include "app/GameSetup.h"
@@ -63,7 +64,8 @@ TEST(ViewerInput, ClickCapturesThenKeysAndButtonsDriveTheHeadsetUntilEsc) {
   vo.maxFrames = 16;
   vo.select = "Props/Box";
   bool capturedAfterClick = false, wHeld = false, gripHeld = false, turned = false;
-  bool releasedAfterEsc = false;
+  bool releasedAfterEsc = false, reloaded = false;
+  GameObject* oldBox = nullptr;
   // A point of the 3D view clear of every panel (the window is 1280 x 800).
   const int x = 640, y = 520;
   vo.onFrame = [&](int frame) {
@@ -91,6 +93,12 @@ TEST(ViewerInput, ClickCapturesThenKeysAndButtonsDriveTheHeadsetUntilEsc) {
       case 9:
         releasedAfterEsc = !viewer.mouseCaptured() && !device->controls().held(DesktopKey::W) &&
                            !device->controls().mouse[2];
+        // The panel's reload, with the inspector showing an object the load destroys.
+        oldBox = world.scene().find("Props/Box");
+        SceneManager::get(world)->loadScene(0);
+        break;
+      case 12:
+        reloaded = world.scene().find("Props/Box") != nullptr && world.scene().find("Props/Box") != oldBox;
         break;
       default: break;
     }
@@ -102,6 +110,7 @@ TEST(ViewerInput, ClickCapturesThenKeysAndButtonsDriveTheHeadsetUntilEsc) {
   EXPECT_TRUE(gripHeld) << "the right button grips the right hand";
   EXPECT_TRUE(turned) << "the captured mouse turns the head";
   EXPECT_TRUE(releasedAfterEsc) << "Esc frees the mouse and lets go";
+  EXPECT_TRUE(reloaded) << "the scene reloads under the open inspector";
 }
 
 }  // namespace
