@@ -32,7 +32,10 @@ void PlayerController::SetRotationSpeed(float speed) {
 void PlayerController::OnDataLoaded() {
   const GameData* data = gameData.get();
   if (!data || !data->playerInfo) return;
-  snapStep = turnSpeed = data->playerInfo->rotationSpeed;
+  // A save file is outside input: a non-finite turning setting would turn the rig into NaN
+  // poses, so it leaves the current values alone.
+  const float speed = data->playerInfo->rotationSpeed;
+  if (std::isfinite(speed)) snapStep = turnSpeed = speed;
   snapTurn = data->playerInfo->snapTurn;
 }
 

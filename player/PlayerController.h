@@ -53,7 +53,8 @@ class PlayerController final : public engine::Component {
   void SetRotation(bool sTurn);
   // snapStep = turnSpeed = speed (the settings menu's turning setting).
   void SetRotationSpeed(float speed);
-  // Reads the saved player settings: snapStep = turnSpeed = rotationSpeed; snapTurn.
+  // Reads the saved player settings: snapStep = turnSpeed = rotationSpeed (unless it is not
+  // finite); snapTurn.
   void OnDataLoaded();
 
   void visit(engine::FieldVisitor& v) override;

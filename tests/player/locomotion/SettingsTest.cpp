@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace fs = std::filesystem;
 using namespace engine;
 
@@ -124,6 +126,26 @@ TEST_F(SettingsTest, ChangedSettingsReachTheNextScenesControllerAndTheOldHandler
   EXPECT_FLOAT_EQ(pc.turnSpeed, 0.2f);
   gd.SetSavedData();  // a republish has no handler of the destroyed controller left to call
   EXPECT_EQ(&gameData(), &gd);
+}
+
+TEST_F(SettingsTest, NonFinitePublishedTurningSettingIsIgnored) {
+  // The save reader refuses such a file; a record written at run time can still carry one.
+  writeSave(true, 0.3f);
+  ASSERT_TRUE(scenes_->loadSceneNow(0));
+  frames(1);
+  PlayerController& pc = controller();
+  GameData& gd = gameData();
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    gd.playerInfo->rotationSpeed = bad;
+    gd.playerInfo->snapTurn = false;
+    gd.SetSavedData();
+    EXPECT_FALSE(pc.snapTurn) << "the rest of the record still applies";
+    EXPECT_FLOAT_EQ(pc.snapStep, 0.3f);
+    EXPECT_FLOAT_EQ(pc.turnSpeed, 0.3f);
+    gd.playerInfo->snapTurn = true;
+    gd.SetSavedData();
+  }
 }
 
 TEST_F(SettingsTest, WithoutGameDataTheDesignerValuesStay) {
