@@ -66,6 +66,10 @@ int BulletReferenceScene::addCapsule(const Vec3& p, const Quat& q, float radius,
   return impl_->add(std::make_unique<btCapsuleShape>(radius, std::max(0.0f, height - 2 * radius)), toBt(p, q), mass);
 }
 
+void BulletReferenceScene::setFriction(int body, float f) {
+  impl_->bodies[static_cast<size_t>(body)]->setFriction(f);
+}
+
 void BulletReferenceScene::addJoint(int a, int b, const Vec3& anchor, float limitDeg, float spring, float damper) {
   btRigidBody& ra = *impl_->bodies[static_cast<size_t>(a)];
   btRigidBody& rb = *impl_->bodies[static_cast<size_t>(b)];
@@ -78,6 +82,10 @@ void BulletReferenceScene::addJoint(int a, int b, const Vec3& anchor, float limi
   const btScalar lim = btRadians(limitDeg);
   j->setAngularLowerLimit(btVector3(-lim, -lim, -lim));
   j->setAngularUpperLimit(btVector3(lim, lim, lim));
+  for (int i = 0; i < 6; ++i) {
+    j->setParam(BT_CONSTRAINT_STOP_ERP, btScalar(0.8), i);  // as our joints
+    j->setParam(BT_CONSTRAINT_STOP_CFM, btScalar(0), i);
+  }
   for (int i = 3; i < 6; ++i) {
     j->enableSpring(i, true);
     j->setStiffness(i, spring, false);
@@ -103,6 +111,11 @@ Vec3 BulletReferenceScene::position(int i) const {
 }
 Quat BulletReferenceScene::rotation(int i) const {
   return fromBt(impl_->bodies[static_cast<size_t>(i)]->getWorldTransform().getRotation());
+}
+int BulletReferenceScene::awakeCount() const {
+  int n = 0;
+  for (const auto& b : impl_->bodies) n += (!b->isStaticObject() && b->isActive()) ? 1 : 0;
+  return n;
 }
 int BulletReferenceScene::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 

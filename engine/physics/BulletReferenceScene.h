@@ -24,10 +24,12 @@ class BulletReferenceScene {
   // A D6 joint (generic 6-DoF spring2) with all linear axes locked and the angular axes limited
   // to +-limitDeg, with angular drives (spring, damper) toward the current relative pose.
   void addJoint(int bodyA, int bodyB, const Vec3& worldAnchor, float limitDeg, float spring, float damper);
+  void setFriction(int body, float friction);  // Bullet multiplies the two sides' values
   void step(float h);
   Vec3 position(int body) const;
   Quat rotation(int body) const;
   int bodyCount() const;
+  int awakeCount() const;  // dynamic bodies not asleep
 
  private:
   struct Impl;

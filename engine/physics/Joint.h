@@ -72,7 +72,8 @@ class Joint : public Component {
   bool enableCollision() const { return enableCollision_; }
   void setEnableCollision(bool e);
 
-  // Force and torque the joint applied to this body in the last step (N, N m, world).
+  // Force and torque the joint applied to this body in the last step (N, N m, world); measured
+  // for breakable joints only (finite breakForce or breakTorque), zero otherwise.
   Vec3 currentForce() const;
   Vec3 currentTorque() const;
   PhysicsWorld* physicsWorld() const;

@@ -214,10 +214,34 @@ struct PendingEvent {
 
 // Object-level pair filter, asked for every overlapping pair on every step, so filter changes
 // apply at once (stale manifolds are dropped where the change is made).
+// Bullet's D6 constraint (locks and limits) plus our drive rows, solved together in every
+// iteration. Each drive row is a velocity target reached within an impulse cap (see
+// PhysicsJoints.cpp for how it encodes an implicit spring-damper).
+class ZovD6Constraint final : public btGeneric6DofSpring2Constraint {
+ public:
+  struct Row {
+    btVector3 j1lin, j1ang, j2lin, j2ang;
+    btScalar bias, lo, hi;
+  };
+  using btGeneric6DofSpring2Constraint::btGeneric6DofSpring2Constraint;
+  void getInfo1(btConstraintInfo1* info) override {
+    btGeneric6DofSpring2Constraint::getInfo1(info);
+    baseRows_ = info->m_numConstraintRows;
+    info->m_numConstraintRows += rowCount;
+    info->nub = 0;
+  }
+  void getInfo2(btConstraintInfo2* info) override;
+  Row rows[6];
+  int rowCount = 0;
+
+ private:
+  int baseRows_ = 0;
+};
+
 struct JointState {
   PhysicsWorld::Impl* world = nullptr;
   uint64_t order = 0;
-  std::unique_ptr<btGeneric6DofSpring2Constraint> c;
+  std::unique_ptr<ZovD6Constraint> c;
   btJointFeedback feedback;
   Rigidbody* bodyA = nullptr;
   Rigidbody* bodyB = nullptr;  // null: the world
@@ -233,6 +257,10 @@ struct JointState {
   Vec3 builtAnchor{}, builtConnectedAnchor{}, builtPrimary{}, builtSecondary{};
   bool builtAuto = true, builtWorldSpace = false;
   Vec3 lastForce{}, lastTorque{};
+  // Drive targets last seen: a change wakes sleeping bodies.
+  Vec3 seenTargetPosition{}, seenTargetVelocity{}, seenTargetAngularVelocity{};
+  Quat seenTargetRotation{};
+  float seenHingeTarget = 0;
 };
 
 class ZovDispatcher final : public btCollisionDispatcher {

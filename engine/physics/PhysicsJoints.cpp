@@ -49,6 +49,24 @@ void PhysicsWorld::Impl::addJoint(Joint& j) {
   structureDirty = true;
 }
 
+void ZovD6Constraint::getInfo2(btConstraintInfo2* info) {
+  btGeneric6DofSpring2Constraint::getInfo2(info);
+  for (int r = 0; r < rowCount; ++r) {
+    const Row& row = rows[r];
+    const int i = (baseRows_ + r) * info->rowskip;
+    for (int k = 0; k < 3; ++k) {
+      info->m_J1linearAxis[i + k] = row.j1lin[k];
+      info->m_J1angularAxis[i + k] = row.j1ang[k];
+      if (info->m_J2linearAxis) info->m_J2linearAxis[i + k] = row.j2lin[k];
+      if (info->m_J2angularAxis) info->m_J2angularAxis[i + k] = row.j2ang[k];
+    }
+    info->m_constraintError[i] = row.bias;
+    info->cfm[i] = 0;
+    info->m_lowerLimit[i] = row.lo;
+    info->m_upperLimit[i] = row.hi;
+  }
+}
+
 void PhysicsWorld::Impl::destroyConstraint(JointState& s) {
   if (s.c && s.inWorld) dynamics->removeConstraint(s.c.get());
   s.inWorld = false;
@@ -86,10 +104,10 @@ bool PhysicsWorld::Impl::buildJoint(Joint& j) {
   btRigidBody& rb = b ? *b->physicsState().rb : btTypedConstraint::getFixedBody();
   const btTransform fa = a->physicsState().comInv * s.frameA;
   const btTransform fb = b ? b->physicsState().comInv * s.frameB : s.frameB;
-  s.c = std::make_unique<btGeneric6DofSpring2Constraint>(ra, rb, fa, fb, RO_XYZ);
+  s.c = std::make_unique<ZovD6Constraint>(ra, rb, fa, fb, RO_XYZ);
   s.c->setUserConstraintPtr(&j);
   s.c->setJointFeedback(&s.feedback);
-  s.c->enableFeedback(true);
+  s.c->enableFeedback(std::isfinite(j.breakForce()) || std::isfinite(j.breakTorque()));
   if (dynamic_cast<FixedJoint*>(&j)) s.c->setOverrideNumSolverIterations(kFixedJointIterations);
   s.collisionDisabled = !j.enableCollision();
   // Firm stops: Bullet's default stop ERP (0.2) lets a loaded limit sag by degrees.
@@ -200,55 +218,80 @@ void PhysicsWorld::Impl::applyJointSettings(Joint& j) {
 
 namespace {
 
-// Implicit spring-damper impulse along one axis with effective mass m (kg or kg m^2):
-// J = h (k e + c (vt - v) - h k v) / (1 + (h^2 k + h c) / m), capped at maxForce * h.
-btScalar driveImpulse(const JointDrive& d, btScalar e, btScalar v, btScalar vt, btScalar m, btScalar h) {
-  if (!(m > 0)) return 0;
+// One implicit spring-damper row. With C the position error (current - target) along the row,
+// vt the target velocity and v0 the row's velocity now, implicit Euler for
+// F = -k C + c (vt - v) is the soft constraint J v' + g lambda = b with
+//   g = 1 / (h (c + h k)),  b = (-k C + c vt) / (c + h k).
+// Bullet's solver diverges with a large constraint-force-mixing term, so the row is handed over
+// as a hard velocity target with the same outcome, v' = v0 + (b - v0) * w / (w + g), where w is
+// the row's inverse effective mass; its impulse is capped at maximumForce * h.
+void driveRow(ZovD6Constraint::Row& row, const JointDrive& d, btScalar C, btScalar vt, btScalar h, const btRigidBody& a,
+              const btRigidBody& b) {
   const btScalar k = d.positionSpring, c = d.positionDamper;
-  btScalar j = h * (k * e + c * (vt - v) - h * k * v) / (1 + (h * h * k + h * c) / m);
+  const btScalar denom = c + h * k;
+  const btScalar g = 1 / (h * denom);
+  const btScalar target = (-k * C + c * vt) / denom;
+  const btScalar w = a.getInvMass() * row.j1lin.length2() + row.j1ang.dot(a.getInvInertiaTensorWorld() * row.j1ang) +
+                     b.getInvMass() * row.j2lin.length2() + row.j2ang.dot(b.getInvInertiaTensorWorld() * row.j2ang);
+  const btScalar v0 = row.j1lin.dot(a.getLinearVelocity()) + row.j1ang.dot(a.getAngularVelocity()) +
+                      row.j2lin.dot(b.getLinearVelocity()) + row.j2ang.dot(b.getAngularVelocity());
+  row.bias = w > 0 ? v0 + (target - v0) * w / (w + g) : v0;
   const btScalar cap = d.maximumForce * h;
-  return std::clamp(j, -cap, cap);
+  row.lo = -cap;
+  row.hi = cap;
 }
 
 }  // namespace
 
 void PhysicsWorld::Impl::applyDrives(Joint& j, float h) {
   JointState& s = j.physicsState();
+  ZovD6Constraint& dc = *s.c;
+  dc.rowCount = 0;
   btRigidBody& a = s.c->getRigidBodyA();
   btRigidBody& b = s.c->getRigidBodyB();
-  const btTransform ta = a.getWorldTransform() * s.c->getFrameOffsetA();
-  const btTransform tb = b.getWorldTransform() * s.c->getFrameOffsetB();
-  const btMatrix3x3& basis = tb.getBasis();  // joint axes in world (of the connected side)
-  const bool aDyn = !a.isStaticOrKinematicObject(), bDyn = !b.isStaticOrKinematicObject();
-  bool any = false;
-
   auto* cj = dynamic_cast<ConfigurableJoint*>(&j);
   auto* hj = cj ? nullptr : dynamic_cast<HingeJoint*>(&j);
   if (!cj && !(hj && hj->useSpring)) return;
+  // Sleeping pairs stay asleep unless a target changed.
+  bool targetChanged = false;
+  if (cj) {
+    targetChanged = !(cj->targetPosition == s.seenTargetPosition) || !(cj->targetVelocity == s.seenTargetVelocity) ||
+                    !(cj->targetAngularVelocity == s.seenTargetAngularVelocity) || !(cj->targetRotation == s.seenTargetRotation);
+    s.seenTargetPosition = cj->targetPosition;
+    s.seenTargetVelocity = cj->targetVelocity;
+    s.seenTargetAngularVelocity = cj->targetAngularVelocity;
+    s.seenTargetRotation = cj->targetRotation;
+  } else {
+    targetChanged = hj->spring.targetPosition != s.seenHingeTarget;
+    s.seenHingeTarget = hj->spring.targetPosition;
+  }
+  if (targetChanged) {
+    a.activate();
+    b.activate();
+  } else if (!a.isActive() && !b.isActive()) {
+    return;  // asleep, nothing to solve
+  }
+  const btTransform ta = a.getWorldTransform() * s.c->getFrameOffsetA();
+  const btTransform tb = b.getWorldTransform() * s.c->getFrameOffsetB();
+  const btMatrix3x3& basis = tb.getBasis();  // joint axes in world (of the connected side)
 
   if (cj && (cj->xDrive.active() || cj->yDrive.active() || cj->zDrive.active())) {
     const btVector3 ra = ta.getOrigin() - a.getCenterOfMassPosition();
     const btVector3 rb = ta.getOrigin() - b.getCenterOfMassPosition();
     const btVector3 local = basis.transpose() * (ta.getOrigin() - tb.getOrigin());
-    const btVector3 vRel = (a.getLinearVelocity() + a.getAngularVelocity().cross(ra)) -
-                           (b.getLinearVelocity() + b.getAngularVelocity().cross(rb));
     const JointDrive* drives[3] = {&cj->xDrive, &cj->yDrive, &cj->zDrive};
     for (int i = 0; i < 3; ++i) {
       if (!drives[i]->active()) continue;
       const btVector3 n = basis.getColumn(i);
-      const btScalar invM = (aDyn ? a.getInvMass() + ra.cross(n).dot(a.getInvInertiaTensorWorld() * ra.cross(n)) : 0) +
-                            (bDyn ? b.getInvMass() + rb.cross(n).dot(b.getInvInertiaTensorWorld() * rb.cross(n)) : 0);
-      if (invM <= 0) continue;
-      const btScalar J = driveImpulse(*drives[i], cj->targetPosition[i] - local[i], vRel.dot(n), cj->targetVelocity[i],
-                                      1 / invM, h);
-      if (J == 0) continue;
-      if (aDyn) a.applyImpulse(n * J, ra);
-      if (bDyn) b.applyImpulse(-n * J, rb);
-      any = true;
+      ZovD6Constraint::Row& row = dc.rows[dc.rowCount++];
+      row.j1lin = n;
+      row.j1ang = ra.cross(n);
+      row.j2lin = -n;
+      row.j2ang = -rb.cross(n);
+      driveRow(row, *drives[i], local[i] - cj->targetPosition[i], cj->targetVelocity[i], h, a, b);
     }
   }
 
-  // Angular: error rotation from the current relative rotation to the target, as a vector.
   const JointDrive* angular[3] = {nullptr, nullptr, nullptr};
   btQuaternion target = btQuaternion::getIdentity();
   btVector3 targetW(0, 0, 0);
@@ -269,40 +312,24 @@ void PhysicsWorld::Impl::applyDrives(Joint& j, float h) {
     target = btQuaternion(btVector3(1, 0, 0), btRadians(hj->spring.targetPosition));
   }
   if (angular[0] || angular[1] || angular[2]) {
+    // Error rotation from the current relative rotation to the target, as a vector in the
+    // connected side's joint frame.
     const btQuaternion rel = tb.getRotation().inverse() * ta.getRotation();
     btQuaternion err = target * rel.inverse();
     if (err.w() < 0) err = -err;
-    const btScalar angle = 2 * std::atan2(btVector3(err.x(), err.y(), err.z()).length(), err.w());
-    btVector3 eAxis(err.x(), err.y(), err.z());
-    const btVector3 e = eAxis.fuzzyZero() ? btVector3(0, 0, 0) : eAxis.normalized() * angle;  // joint frame
-    const btVector3 wRel = basis.transpose() * (a.getAngularVelocity() - b.getAngularVelocity());
-    // A body pinned at the anchor turns about it: its inertia about the axis gains m r^2.
-    const bool pinned = hj || (cj->xMotion == ConfigurableJointMotion::Locked && cj->yMotion == ConfigurableJointMotion::Locked &&
-                               cj->zMotion == ConfigurableJointMotion::Locked);
-    const btVector3 anchor = ta.getOrigin();
-    auto inertiaAbout = [&](const btRigidBody& body, const btVector3& n) -> btScalar {
-      const btScalar invIn = n.dot(body.getInvInertiaTensorWorld() * n);
-      if (invIn <= 0) return 0;
-      btScalar I = 1 / invIn;
-      if (pinned && body.getInvMass() > 0) I += (body.getCenterOfMassPosition() - anchor).cross(n).length2() / body.getInvMass();
-      return I;
-    };
+    const btVector3 axisPart(err.x(), err.y(), err.z());
+    const btScalar angle = 2 * std::atan2(axisPart.length(), err.w());
+    const btVector3 e = axisPart.fuzzyZero() ? btVector3(0, 0, 0) : axisPart.normalized() * angle;
     for (int i = 0; i < 3; ++i) {
       if (!angular[i]) continue;
       const btVector3 n = basis.getColumn(i);
-      const btScalar Ia = aDyn ? inertiaAbout(a, n) : 0, Ib = bDyn ? inertiaAbout(b, n) : 0;
-      const btScalar invI = (Ia > 0 ? 1 / Ia : 0) + (Ib > 0 ? 1 / Ib : 0);
-      if (invI <= 0) continue;
-      const btScalar J = driveImpulse(*angular[i], e[i], wRel[i], targetW[i], 1 / invI, h);
-      if (J == 0) continue;
-      if (aDyn) a.applyTorqueImpulse(n * J);
-      if (bDyn) b.applyTorqueImpulse(-n * J);
-      any = true;
+      ZovD6Constraint::Row& row = dc.rows[dc.rowCount++];
+      row.j1lin = btVector3(0, 0, 0);
+      row.j1ang = n;
+      row.j2lin = btVector3(0, 0, 0);
+      row.j2ang = -n;
+      driveRow(row, *angular[i], -e[i], targetW[i], h, a, b);
     }
-  }
-  if (any) {
-    a.activate();
-    b.activate();
   }
 }
 
@@ -320,6 +347,11 @@ void PhysicsWorld::Impl::prepareJoints(float h) {
     }
     if (rebuild) {
       if (!buildJoint(*j)) continue;
+    } else if (!s.c->getRigidBodyA().isActive() && !s.c->getRigidBodyB().isActive()) {
+      // Asleep: Bullet solves nothing here. Settings apply once a body wakes, and a changed drive
+      // target wakes them (applyDrives).
+      applyDrives(*j, h);
+      continue;
     } else {
       const Joint::Frame f = j->frame();
       if (!(j->anchor() == s.builtAnchor) || j->autoConfigureConnectedAnchor() != s.builtAuto ||
@@ -328,6 +360,9 @@ void PhysicsWorld::Impl::prepareJoints(float h) {
         frameJoint(*j);
       applyJointSettings(*j);
     }
+    // Feedback (and its cost in the solver) only for joints that can break.
+    const bool breakable = std::isfinite(j->breakForce()) || std::isfinite(j->breakTorque());
+    if (breakable != s.c->needsFeedback()) s.c->enableFeedback(breakable);
     s.feedback.m_appliedForceBodyA.setZero();
     s.feedback.m_appliedTorqueBodyA.setZero();
     s.feedback.m_appliedForceBodyB.setZero();
@@ -341,7 +376,7 @@ void PhysicsWorld::Impl::checkBreaks() {
   std::vector<float> forces;
   for (Joint* j : joints) {
     JointState& s = j->physicsState();
-    if (!s.c) continue;
+    if (!s.c || !s.c->needsFeedback()) continue;
     const btVector3 f = s.feedback.m_appliedForceBodyA;
     // Torque about the anchor, not about A's centre of mass.
     const btVector3 anchor = s.c->getRigidBodyA().getWorldTransform() * s.c->getFrameOffsetA().getOrigin();

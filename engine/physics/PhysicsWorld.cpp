@@ -1153,6 +1153,8 @@ void PhysicsWorld::Impl::collectPairs() {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     const int np = m->getNumContacts();
     if (!np) continue;
+    // A sleeping pair nobody tracks stays as it is (it is looked at again when it wakes).
+    if (m->m_companionIdA == 0 && !m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
     const Actor* A = actorOf(m->getBody0());
     const Actor* B = actorOf(m->getBody1());
     if (!A || !B) continue;
