@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -223,3 +226,36 @@ TEST(RigScenario, DoesNotClimbTheSteepSlope) {
   EXPECT_NEAR(w.rigPos().y, 0, 0.05f) << "back on the floor while still pushing";
 }
 
+
+// The walking prelude proposed for the headless demo: back 1 s, two snaps right and two left,
+// forward 1 s, crouch and stand; the rig ends where it started, facing the table again.
+TEST(RigScenario, DemoPreludeWalksTurnsCrouchesAndComesBack) {
+  RigWorld w;
+  ASSERT_TRUE(w.loadRoom());
+  std::string text, error;
+  {
+    std::ifstream in(std::filesystem::path(ZOV_SOURCE_DIR) / "tests/player/locomotion/demo_prelude.json");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_TRUE(w.device().timeline().parse(text, error)) << error;
+  engine::GameObject* t = w.assets->templateObject("LocomotionRig");
+  ASSERT_NE(t, nullptr);
+  w.rig = &engine::instantiate(*t);
+  w.pc = w.rig->getComponent<PlayerController>();
+  w.pc->SetRotationSpeed(0.45f);  // the saved default
+  float minZ = 10, maxYaw = -1000, minY = 10;
+  while (w.world.time().realtimeSinceStartup() < 7.5) {
+    w.step();
+    minZ = std::min(minZ, w.rigPos().z);
+    maxYaw = std::max(maxYaw, yawOf(w.rig->transform()));
+    minY = std::min(minY, w.rigPos().y);
+  }
+  std::printf("demo prelude: back to z %.3f, yaw up to %.1f, crouched to y %.3f, end (%.3f, %.3f, %.3f) yaw %.2f\n", minZ,
+              maxYaw, minY, w.rigPos().x, w.rigPos().y, w.rigPos().z, yawOf(w.rig->transform()));
+  EXPECT_LT(minZ, -1.5f) << "walked back";
+  EXPECT_NEAR(maxYaw, 81, 0.01f) << "two snaps right";
+  EXPECT_NEAR(minY, -0.5f, 0.05f) << "crouched";
+  EXPECT_NEAR(yawOf(w.rig->transform()), 0, 0.01f) << "facing the table again";
+  EXPECT_LT(flat(w.rigPos()).magnitude(), 0.1f) << "back at the start";
+  EXPECT_NEAR(w.rigPos().y, 0, 0.03f) << "standing";
+}
