@@ -58,6 +58,9 @@ DesktopKey desktopKey(SDL_Scancode s) {
     case SDL_SCANCODE_LCTRL: return DesktopKey::LeftCtrl;
     case SDL_SCANCODE_RCTRL: return DesktopKey::RightCtrl;
     case SDL_SCANCODE_LALT: return DesktopKey::LeftAlt;
+    case SDL_SCANCODE_1: return DesktopKey::Num1;
+    case SDL_SCANCODE_2: return DesktopKey::Num2;
+    case SDL_SCANCODE_3: return DesktopKey::Num3;
     case SDL_SCANCODE_LEFT: return DesktopKey::Left;
     case SDL_SCANCODE_RIGHT: return DesktopKey::Right;
     case SDL_SCANCODE_UP: return DesktopKey::Up;

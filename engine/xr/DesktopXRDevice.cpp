@@ -29,18 +29,26 @@ void applyDesktopEvent(DesktopControls& c, const DesktopInputEvent& e, const Des
       if (e.key == DesktopKey::Other || e.key >= DesktopKey::Count) return;
       const bool down = e.kind == K::KeyDown;
       c.keys[idx(e.key)] = down;
+      if (down && (e.key == DesktopKey::Num1 || e.key == DesktopKey::Num2 || e.key == DesktopKey::Num3)) {
+        c.moveHand[0] = e.key != DesktopKey::Num2;
+        c.moveHand[1] = e.key != DesktopKey::Num1;
+      }
       if (down && e.key == DesktopKey::R) {  // reset view and hands; keys stay as held
         c.yaw = c.pitch = 0.0f;
         c.reach = s.defaultReach;
-        c.handShift = {};
+        c.handShift[0] = c.handShift[1] = {};
       }
       return;
     }
     case K::MouseMotion:
       if (!std::isfinite(e.dx) || !std::isfinite(e.dy)) return;
       if (c.held(DesktopKey::LeftAlt)) {
-        c.handShift.x = clamp(c.handShift.x + e.dx * s.handMetresPerPixel, -s.maxHandShift, s.maxHandShift);
-        c.handShift.y = clamp(c.handShift.y - e.dy * s.handMetresPerPixel, -s.maxHandShift, s.maxHandShift);
+        for (int h = 0; h < 2; ++h) {
+          if (!c.moveHand[h]) continue;
+          Vec2& shift = c.handShift[h];
+          shift.x = clamp(shift.x + e.dx * s.handMetresPerPixel, -s.maxHandShift, s.maxHandShift);
+          shift.y = clamp(shift.y - e.dy * s.handMetresPerPixel, -s.maxHandShift, s.maxHandShift);
+        }
       } else {
         c.yaw = repeat(c.yaw + e.dx * s.lookDegreesPerPixel, 360.0f);
         c.pitch = clamp(c.pitch + e.dy * s.lookDegreesPerPixel, -s.maxPitch, s.maxPitch);
@@ -76,7 +84,7 @@ XRState desktopXRState(const DesktopControls& c, const DesktopSettings& s) {
   for (int h = 0; h < 2; ++h) {
     XRControllerState& hand = st.hands[h];
     const float side = h == 0 ? -kHandSide : kHandSide;
-    const Vec3 local{side + c.handShift.x, -kHandDrop + c.handShift.y, c.reach};
+    const Vec3 local{side + c.handShift[h].x, -kHandDrop + c.handShift[h].y, c.reach};
     hand.pose.position = st.head.position + st.head.rotation * local;
     hand.pose.rotation = st.head.rotation;
     hand.grip = grip[h] ? 1.0f : 0.0f;

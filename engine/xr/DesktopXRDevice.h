@@ -6,7 +6,8 @@
 //
 // Controls (also shown on the viewer's key card):
 //   mouse            look (head yaw and pitch); the hands follow the view
-//   Alt + mouse      move both hands in the view plane instead of looking
+//   Alt + mouse      move the hands in the view plane instead of looking; 1 / 2 / 3 pick the
+//                    left hand, the right hand or both for it (both at start)
 //   wheel            hand reach (distance in front of the head)
 //   left / right button, or G / H     left / right grip (hold to grab)
 //   Q / E            left / right trigger
@@ -24,7 +25,7 @@ namespace engine {
 // The key card the viewer shows: the controls above in a few lines.
 inline constexpr const char* kDesktopKeyCard =
     "Click the view to take the mouse, Esc to free it\n"
-    "Mouse: look        Alt+mouse: move hands    Wheel: reach\n"
+    "Mouse: look    Alt+mouse: move hands (1 left, 2 right, 3 both)    Wheel: reach\n"
     "Left/right button (or G/H): grip left/right hand\n"
     "Q / E: trigger left/right\n"
     "W A S D: walk (left stick)   Z C or arrows: turn (right stick)\n"
@@ -35,7 +36,7 @@ inline constexpr const char* kDesktopKeyCard =
 // Keys the desktop device knows; everything else is Other and ignored.
 enum class DesktopKey : uint8_t {
   Other, W, A, S, D, Q, E, G, H, X, Y, B, M, R, Z, C, Space, LeftShift, LeftCtrl, RightCtrl,
-  LeftAlt, Left, Right, Up, Down, Count
+  LeftAlt, Left, Right, Up, Down, Num1, Num2, Num3, Count
 };
 enum class DesktopMouseButton : uint8_t { Left, Middle, Right };
 
@@ -74,7 +75,8 @@ struct DesktopControls {
   bool mouse[3] = {false, false, false};
   float yaw = 0.0f, pitch = 0.0f;  // head, degrees (pitch positive looks down)
   float reach = 0.45f;             // m
-  Vec2 handShift{};                // both hands moved in the view plane (m): x right, y up
+  Vec2 handShift[2] = {};          // per hand, moved in the view plane (m): x right, y up
+  bool moveHand[2] = {true, true}; // which hands Alt + mouse moves
 
   bool held(DesktopKey k) const { return keys[static_cast<size_t>(k)]; }
 };

@@ -114,6 +114,21 @@ TEST(DesktopXRDevice, EventTableMapsToDeviceState) {
          EXPECT_NEAR(st.hands[1].pose.position.x, 0.2f + 50 * s.handMetresPerPixel, kEps);
          EXPECT_NEAR(st.hands[1].pose.position.y, s.standingHeight - 0.25f + 25 * s.handMetresPerPixel, kEps);
        }},
+      {"1 then Alt + mouse moves the left hand only", {E::keyDown(K::Num1), E::keyDown(K::LeftAlt), E::motion(0, -50)},
+       [&](const XRState& st) {
+         EXPECT_NEAR(st.hands[0].pose.position.y, s.standingHeight - 0.25f + 50 * s.handMetresPerPixel, kEps);
+         EXPECT_NEAR(st.hands[1].pose.position.y, s.standingHeight - 0.25f, kEps);
+       }},
+      {"2 moves the right hand only; 3 both again",
+       {E::keyDown(K::Num2), E::keyDown(K::LeftAlt), E::motion(100, 0), E::keyDown(K::Num3), E::motion(0, 100)},
+       [&](const XRState& st) {
+         EXPECT_NEAR(st.hands[0].pose.position.x, -0.2f, kEps);
+         EXPECT_NEAR(st.hands[1].pose.position.x, 0.2f + 100 * s.handMetresPerPixel, kEps);
+         EXPECT_NEAR(st.hands[0].pose.position.y, s.standingHeight - 0.25f - 100 * s.handMetresPerPixel, kEps);
+         EXPECT_NEAR(st.hands[1].pose.position.y, s.standingHeight - 0.25f - 100 * s.handMetresPerPixel, kEps);
+       }},
+      {"Alt moves are clamped", {E::keyDown(K::LeftAlt), E::motion(1e6f, 0)},
+       [&](const XRState& st) { EXPECT_NEAR(st.hands[1].pose.position.x, 0.2f + s.maxHandShift, kEps); }},
       {"wheel pushes the hands out, clamped at the longest reach", {E::wheelBy(100)},
        [&](const XRState& st) { EXPECT_NEAR(st.hands[0].pose.position.z, s.maxReach, kEps); }},
       {"R resets look and reach", {E::motion(300, 100), E::wheelBy(3), E::keyDown(K::R)},
