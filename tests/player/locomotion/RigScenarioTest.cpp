@@ -87,6 +87,9 @@ TEST(RigScenario, TemplateStandsOnItsBallWithTheRootAtTheFloor) {
   EXPECT_NEAR(w.rigPos().y, 0, 0.03f) << "tracking origin at floor height";
   EXPECT_LT(flat(w.rigPos()).magnitude(), 0.05f) << "standing still";
   EXPECT_NEAR(w.pc->locomotionSpinner->position().y, kBallRadius, 0.02f);
+  // The ball and piston ask for 4 position iterations; the rig body's 10 still rule the world.
+  EXPECT_EQ(w.pc->locomotionSpinner->solverVelocityIterations(), 24);
+  EXPECT_GE(w.physics->solverIterations(), 10);
 }
 
 TEST(RigScenario, StickForwardWalksAlongTheHeadsFlattenedForwardAndStops) {
