@@ -205,12 +205,7 @@ void PhysicsWorld::Impl::applyJointSettings(Joint& j) {
       angular(3, ConfigurableJointMotion::Limited, h->limits.min, h->limits.max, h->limits.bounciness);
     else
       c.setLimit(3, 1, -1);
-    const bool motor = h->useMotor;
-    c.enableMotor(3, motor);
-    if (motor) {
-      c.setTargetVelocity(3, btRadians(h->motor.targetVelocity));
-      c.setMaxMotorForce(3, std::max(0.0f, h->motor.force));
-    }
+    c.enableMotor(3, false);  // our motor is a drive row (applyDrives)
   } else {
     for (int i = 0; i < 6; ++i) c.setLimit(i, 0, 0);  // fixed
   }
@@ -251,7 +246,7 @@ void PhysicsWorld::Impl::applyDrives(Joint& j, float h) {
   btRigidBody& b = s.c->getRigidBodyB();
   auto* cj = dynamic_cast<ConfigurableJoint*>(&j);
   auto* hj = cj ? nullptr : dynamic_cast<HingeJoint*>(&j);
-  if (!cj && !(hj && hj->useSpring)) return;
+  if (!cj && !(hj && (hj->useSpring || hj->useMotor))) return;
   // Sleeping pairs stay asleep unless a target changed.
   bool targetChanged = false;
   if (cj) {
@@ -262,8 +257,9 @@ void PhysicsWorld::Impl::applyDrives(Joint& j, float h) {
     s.seenTargetAngularVelocity = cj->targetAngularVelocity;
     s.seenTargetRotation = cj->targetRotation;
   } else {
-    targetChanged = hj->spring.targetPosition != s.seenHingeTarget;
-    s.seenHingeTarget = hj->spring.targetPosition;
+    const float t = hj->spring.targetPosition + (hj->useMotor ? hj->motor.targetVelocity : 0);
+    targetChanged = t != s.seenHingeTarget;
+    s.seenHingeTarget = t;
   }
   if (targetChanged) {
     a.activate();
@@ -306,9 +302,22 @@ void PhysicsWorld::Impl::applyDrives(Joint& j, float h) {
     target = toBt(cj->targetRotation.isZero() ? Quat::identity() : cj->targetRotation.normalized());
     targetW = toBt(cj->targetAngularVelocity);
   } else {
-    hingeDrive.positionSpring = hj->spring.spring;
-    hingeDrive.positionDamper = hj->spring.damper;
-    if (hingeDrive.active()) angular[0] = &hingeDrive;
+    if (hj->useMotor) {
+      // A motor is a velocity target about the axis within +-force (N m); freeSpin only drives.
+      ZovD6Constraint::Row& row = dc.rows[dc.rowCount++];
+      const btVector3 n = basis.getColumn(0);
+      row.j1lin = row.j2lin = btVector3(0, 0, 0);
+      row.j1ang = n;
+      row.j2ang = -n;
+      row.bias = btRadians(hj->motor.targetVelocity);
+      const btScalar cap = std::max(0.0f, hj->motor.force) * h;
+      row.lo = hj->motor.freeSpin && row.bias < 0 ? -cap : (hj->motor.freeSpin ? 0 : -cap);
+      row.hi = hj->motor.freeSpin && row.bias > 0 ? cap : (hj->motor.freeSpin ? 0 : cap);
+    } else if (hj->useSpring) {
+      hingeDrive.positionSpring = hj->spring.spring;
+      hingeDrive.positionDamper = hj->spring.damper;
+      if (hingeDrive.active()) angular[0] = &hingeDrive;
+    }
     target = btQuaternion(btVector3(1, 0, 0), btRadians(hj->spring.targetPosition));
   }
   if (angular[0] || angular[1] || angular[2]) {

@@ -222,15 +222,24 @@ TEST(Hinge, StopsAtLimitsAndMotorSpins) {
   EXPECT_NEAR(std::fabs(h.angle()), 30.0f, 2.0f);
   EXPECT_NEAR(arm.transform().position().magnitude(), 1.0f, 0.01f);
   h.useLimits = false;
-  arm.getComponent<Rigidbody>()->setUseGravity(false);
   h.useMotor = true;
   h.motor.targetVelocity = 180;
   h.motor.force = 1000;
-  r.step(60);
+  r.step(10);  // 1000 N m on about 1 kg m^2 reaches pi rad/s in a few steps, against gravity
+  EXPECT_NEAR(h.velocity(), 180.0f, 5.0f);
+  r.step(50);
   EXPECT_NEAR(h.velocity(), 180.0f, 5.0f);
   h.motor.targetVelocity = -90;
   r.step(60);
   EXPECT_NEAR(h.velocity(), -90.0f, 5.0f);
+  // A weak motor: 2 N m on about 1 kg m^2 gains at most 2 rad/s^2 (115 deg/s^2) when level.
+  arm.getComponent<Rigidbody>()->setUseGravity(false);
+  h.motor.targetVelocity = 0;
+  h.motor.force = 2;
+  r.step(45);
+  // (the iterative solver delivers a little less than the cap, never more).
+  EXPECT_GT(h.velocity(), -80.0f);
+  EXPECT_LT(h.velocity(), -90.0f + 56.4f + 1.0f);
 }
 
 TEST(Hinge, SpringPullsToTargetAngle) {
