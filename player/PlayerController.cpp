@@ -3,10 +3,10 @@
 #include "engine/math/MathUtil.h"
 #include "engine/math/Quat.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "player/ColliderRefField.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "player/ColliderRefField.h"  // before visit(): noInterCollision is a Ref<Collider> list
 
 #include <cmath>
 
