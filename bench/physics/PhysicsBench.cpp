@@ -222,7 +222,7 @@ Vec3 ragdollOrigin(int i) { return {static_cast<float>(i % 8) * 2.5f - 9, 0.2f, 
 const Quat kLying = Quat::angleAxis(90, Vec3::right());
 Vec3 lying(const Vec3& p) { return kLying * p; }
 Vec3 boxSpot(int i) { return {static_cast<float>(i % 20) * 1.25f - 12.4f, 0.25f, static_cast<float>(i / 20) * 1.25f - 6.2f}; }
-const float kDriveSpring = std::getenv("ZOV_NO_DRIVE") ? 0.0f : 300.0f, kDriveDamper = std::getenv("ZOV_NO_DRIVE") ? 0.0f : 10.0f;
+constexpr float kDriveSpring = 300, kDriveDamper = 10;
 constexpr float kBoneMass = 3;
 
 void BM_Ragdolls_Ours(benchmark::State& state) {
@@ -276,7 +276,7 @@ void BM_Ragdolls_Ours(benchmark::State& state) {
     }
   }
   for (int i = 0; i < kWarmup; ++i) w.frame(kH);
-  if (std::getenv("ZOV_DEBUG_SLEEP")) {
+  if (std::getenv("ZOV_DEBUG_SLEEP")) {  // debugging aid: how much of the scene is awake
     std::vector<Rigidbody*> all;
     w.scene().findObjectsOfType(all);
     int awake = 0;

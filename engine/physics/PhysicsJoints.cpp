@@ -406,6 +406,11 @@ void PhysicsWorld::Impl::checkBreaks() {
     for (size_t k = 0;; ++k) {
       GameObject* go = g.get();
       if (!go || k >= go->components().size()) break;
+      if (!go->components()[k]->isActiveAndEnabled()) continue;
+      // As with contacts: a component has had its first update before its first event.
+      world.scene().runFirstUpdates();
+      go = g.get();
+      if (!go || k >= go->components().size()) break;
       Component* c = go->components()[k].get();
       if (c->isActiveAndEnabled()) c->onJointBroke(forces[i]);
     }

@@ -321,3 +321,54 @@ TEST(Contacts, ComponentsAddedAtRunTimeWorkFromNextStep) {
 }
 
 }  // namespace
+
+#include "engine/physics/PhysicsComponents.h"
+
+namespace {
+
+class StartThenEvent final : public Component {
+  ZOV_COMPONENT(StartThenEvent)
+ public:
+  std::vector<std::string> order;
+  void onFirstUpdate() override { order.push_back("start"); }
+  void onTriggerEnter(Collider&) override { order.push_back("enter"); }
+};
+
+// Spawns a trigger with a listener from inside a physics step, over a body.
+class Spawner final : public Component {
+  ZOV_COMPONENT(Spawner)
+ public:
+  StartThenEvent* spawned = nullptr;
+  void onPhysicsStep() override {
+    if (spawned) return;
+    GameObject& g = scene().createObject("Zone");
+    auto& c = g.addComponent<SphereCollider>();
+    c.setIsTrigger(true);
+    c.setRadius(2);
+    spawned = &g.addComponent<StartThenEvent>();
+  }
+};
+
+TEST(Triggers, FirstUpdateComesBeforeTheFirstEvent) {
+  Rig r;
+  GameObject& ball = r.world.scene().createObject("Ball");
+  ball.addComponent<Rigidbody>().setUseGravity(false);
+  ball.addComponent<SphereCollider>();
+  auto& spawner = ball.addComponent<Spawner>();
+  r.step();
+  ASSERT_NE(spawner.spawned, nullptr);
+  EXPECT_EQ(spawner.spawned->order, (std::vector<std::string>{"start", "enter"}));
+}
+
+TEST(Registry, RegistersEveryPhysicsComponent) {
+  ComponentRegistry reg;
+  registerPhysicsComponents(reg);
+  for (const char* t : {"Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider",
+                        "ConfigurableJoint", "FixedJoint", "HingeJoint", "WheelCollider"})
+    EXPECT_TRUE(reg.has(t)) << t;
+  Rig r;
+  GameObject& g = r.world.scene().createObject("G");
+  EXPECT_NE(dynamic_cast<Rigidbody*>(reg.create("Rigidbody", g)), nullptr);
+}
+
+}  // namespace
