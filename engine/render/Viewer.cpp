@@ -121,8 +121,14 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // no layout file written into the working folder
   ImGui::StyleColorsDark();
-  ImGui_ImplSDL2_InitForOpenGL(ctx.window(), ctx.glContext());
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  const bool sdlBackend = ImGui_ImplSDL2_InitForOpenGL(ctx.window(), ctx.glContext());
+  const bool glBackend = sdlBackend && ImGui_ImplOpenGL3_Init("#version 330 core");
+  if (!glBackend) {
+    if (sdlBackend) ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    error = "cannot start the panels (Dear ImGui backends)";
+    return false;
+  }
 
   StepTimer* timer = world_.system<StepTimer>();
   if (!timer) timer = &world_.addSystem<StepTimer>();
