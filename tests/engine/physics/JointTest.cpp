@@ -255,3 +255,19 @@ TEST(Hinge, SpringPullsToTargetAngle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bullet's fixed constraint sags by about 16 mm on a 0.5 m lever under 20 N at 10 iterations;
+// ours is solved with more iterations.
+TEST(Joints, FixedJointStaysStiffOnALever) {
+  Rig r;
+  GameObject& a = ball(r, "Lever", {0.5f, 0, 0});
+  a.getComponent<Rigidbody>()->setMass(20.0f / 9.81f);
+  a.addComponent<FixedJoint>().setAnchor({-0.5f, 0, 0});
+  r.step(90);
+  EXPECT_GT(a.transform().position().y, -0.004f);
+  EXPECT_LT(Quat::angle(a.transform().rotation(), Quat::identity()), 0.5f);
+}
+
+}  // namespace
