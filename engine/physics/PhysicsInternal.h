@@ -23,6 +23,8 @@
 namespace engine {
 class World;
 class Scene;
+class ConfigurableJoint;
+class HingeJoint;
 }
 
 namespace engine::physics_detail {
@@ -240,6 +242,9 @@ class ZovD6Constraint final : public btGeneric6DofSpring2Constraint {
 
 struct JointState {
   PhysicsWorld::Impl* world = nullptr;
+  ConfigurableJoint* configurable = nullptr;  // the joint's kind, found once
+  HingeJoint* hinge = nullptr;
+  bool kindKnown = false;
   uint64_t order = 0;
   std::unique_ptr<ZovD6Constraint> c;
   btJointFeedback feedback;

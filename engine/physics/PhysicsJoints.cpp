@@ -244,8 +244,13 @@ void PhysicsWorld::Impl::applyDrives(Joint& j, float h) {
   dc.rowCount = 0;
   btRigidBody& a = s.c->getRigidBodyA();
   btRigidBody& b = s.c->getRigidBodyB();
-  auto* cj = dynamic_cast<ConfigurableJoint*>(&j);
-  auto* hj = cj ? nullptr : dynamic_cast<HingeJoint*>(&j);
+  if (!s.kindKnown) {
+    s.configurable = dynamic_cast<ConfigurableJoint*>(&j);
+    s.hinge = s.configurable ? nullptr : dynamic_cast<HingeJoint*>(&j);
+    s.kindKnown = true;
+  }
+  ConfigurableJoint* cj = s.configurable;
+  HingeJoint* hj = s.hinge;
   if (!cj && !(hj && (hj->useSpring || hj->useMotor))) return;
   // Sleeping pairs stay asleep unless a target changed.
   bool targetChanged = false;

@@ -916,6 +916,13 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
     if (!rb || !s.inWorld) continue;
     Transform& t = b->transform();
     const bool kinematic = b->isKinematic();
+    // Fast path for the common sleeping body: nothing moved it, nothing pushes it.
+    if (stepping && !rb->isActive() && !kinematic && !t.movedByUser() && !s.hasPending && !s.dampingDirty &&
+        s.triggers.empty() && s.colliders.size() == 1 && &s.colliders[0]->transform() == &t) {
+      s.activeAtStart = false;
+      s.preStepVelocity = Vec3{};
+      continue;
+    }
     if (t.movedByUser()) {
       t.clearMovedByUser();
       teleport(*b);
