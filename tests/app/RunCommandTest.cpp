@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,12 +55,17 @@ TEST(RunCommand, DemoThrowsTheBoxAndLiftsTheRig) {
   const RunResult r = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_TRUE(r.report.is_object());
-  EXPECT_EQ(r.report["steps"], 1125) << "12 s of script plus half a second at 90 fps";
-  EXPECT_EQ(r.report["physicsSteps"], 1125);
+  EXPECT_EQ(r.report["steps"], 1485) << "16 s of script plus half a second at 90 fps";
+  EXPECT_EQ(r.report["physicsSteps"], 1485);
   for (const json& o : r.report["objects"])
     for (const char* key : {"name", "path", "tag", "position", "rotation", "velocity", "angularVelocity"})
       EXPECT_TRUE(o.contains(key)) << key;
-  for (const json& l : r.report["log"]) EXPECT_NE(l["level"], "error") << l["text"];
+  // A first run has no save file yet: that one error line is expected.
+  for (const json& l : r.report["log"]) {
+    if (l["text"] != "File not found.") {
+      EXPECT_NE(l["level"], "error") << l["text"];
+    }
+  }
 
   const json* box = object(r.report, "Props/Box");
   const json* rig = object(r.report, "Player");
@@ -70,11 +76,15 @@ TEST(RunCommand, DemoThrowsTheBoxAndLiftsTheRig) {
   EXPECT_GT(at(*box, "position", 2), 1.5f);
   EXPECT_LT(at(*box, "position", 1), 0.5f) << "it landed on the floor";
   EXPECT_GT(at(*rig, "position", 1), 0.2f) << "climbing the bar lifted the rig";
+  EXPECT_GT(at(*rig, "position", 0), 0.4f) << "the prelude strafed the rig to the right";
+  // The prelude's snap turn left (40.5 degrees with the saved default 0.45) stays in the pose.
+  const float qy = at(*rig, "rotation", 1), qw = at(*rig, "rotation", 3);
+  EXPECT_NEAR(2.0f * std::atan2(qy, qw) * 57.29578f, -40.5f, 1.0f);
 }
 
 TEST(RunCommand, SameRunTwiceGivesTheSameReport) {
-  const RunResult a = run({"--scene", "0", "--script", "content/timelines/demo.json", "--steps", "400", "--quiet"}, scratch("a"));
-  const RunResult b = run({"--scene", "0", "--script", "content/timelines/demo.json", "--steps", "400", "--quiet"}, scratch("b"));
+  const RunResult a = run({"--scene", "0", "--script", "content/timelines/demo.json", "--steps", "900", "--quiet"}, scratch("a"));
+  const RunResult b = run({"--scene", "0", "--script", "content/timelines/demo.json", "--steps", "900", "--quiet"}, scratch("b"));
   ASSERT_EQ(a.code, 0);
   EXPECT_EQ(a.report.dump(), b.report.dump());
 }

@@ -19,6 +19,7 @@
 #include "player/PhysicalHand.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
+#include "player/PlayerController.h"
 #include "player/VRInput.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,10 @@ class PlayerWorld {
     engine::GameObject* t = assets->templateObject("PlayerRig");
     if (!t) return nullptr;
     rig = &engine::instantiate(*t);
+    // These cases are about the hands of a standing player: hold the rig root where it was
+    // placed instead of letting it ride its locomotion ball (locomotion has its own tests).
+    if (auto* body = rig->getComponent<engine::Rigidbody>()) body->setIsKinematic(true);
+    if (auto* walk = rig->getComponent<PlayerController>()) walk->setEnabled(false);
     return rig;
   }
 

@@ -1,16 +1,17 @@
-// The shipped headless demo timeline (content/timelines/demo.json) played against the shipped
-// templates (PlayerRig, Box, ClimbBar) in the test room's layout: the right hand takes the box
-// from the table, lifts and turns it, hands it to the left, the left throws it over the table,
-// then both hands climb the fixed bar.
+// The shipped headless demo (content/timelines/demo.json) played in the shipped test room
+// (scene 0) through the game's own world set-up: after a prelude (4 s: the player strafes right,
+// snap-turns left towards the table and crouches), the right hand takes the box from the table, lifts and turns it, hands it to the left,
+// the left throws it over the table, then both hands climb the fixed bar.
 #include "GrabWorld.h"
 
+#include "app/GameSetup.h"
 #include "core/CoreComponents.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerComponents.h"
-#include "player/PlayerLayers.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr double kPrelude = 4.0;  // s of strafing, turning and crouching before the grab part
+
 fs::path contentDir() {
   const char* env = std::getenv("ZOV_CONTENT_DIR");
   return env && *env ? fs::path(env) : fs::path("content");
@@ -27,54 +30,30 @@ fs::path contentDir() {
 
 struct Demo {
   engine::World world;
-  engine::ScriptedXRDevice* device = nullptr;
-  engine::PhysicsWorld* physics = nullptr;
   GameObject* player = nullptr;
   GameObject* box = nullptr;
   GameObject* bar = nullptr;
 
   bool build(std::string& error) {
-    world.time().setFixedDeltaTime(kH);
     auto dev = std::make_unique<engine::ScriptedXRDevice>();
     if (!dev->timeline().loadFile(contentDir() / "timelines" / "demo.json", error)) return false;
-    device = dev.get();
-    world.addSystem<engine::XRSystem>(world, std::move(dev));
-    physics = &world.addSystem<engine::PhysicsWorld>(world);
-    auto& assets = world.addSystem<engine::Assets>(world, contentDir());
-    engine::registerPhysicsComponents(assets.registry());
-    registerCoreComponents(assets.registry());
-    registerPlayerComponents(assets.registry());
-    registerInteractionComponents(assets.registry());
-
-    // The test room's floor and table.
-    engine::Scene& s = world.scene();
-    auto solid = [&](const char* name, const Vec3& pos, const Vec3& size) {
-      GameObject& g = s.createObject(name);
-      g.transform().setPosition(pos);
-      g.addComponent<engine::BoxCollider>().setSize(size);
-    };
-    solid("Floor", {0, -0.1f, 0}, {12, 0.2f, 12});
-    solid("TableTop", {0, 0.725f, 0.75f}, {1.2f, 0.05f, 0.6f});
-    solid("TableBase", {0, 0.35f, 0.75f}, {1.0f, 0.7f, 0.4f});
-
-    GameObject* rigT = assets.templateObject("PlayerRig");
-    GameObject* boxT = assets.templateObject("Box");
-    GameObject* barT = assets.templateObject("ClimbBar");
-    GameObject* heavyT = assets.templateObject("HeavyBox");
-    if (!rigT || !boxT || !barT || !heavyT) {
-      error = "missing template";
+    zovapp::GameSetupOptions options;
+    options.contentDir = contentDir();
+    options.dataDir = fs::temp_directory_path() / "zov_demo_timeline_test";
+    options.device = std::move(dev);
+    zovapp::setUpGameWorld(world, std::move(options));
+    if (!engine::SceneManager::get(world)->loadSceneNow(0)) {
+      error = "cannot load the test room";
       return false;
     }
-    // The rig template brings its dynamic body (climbing moves it) and its layers.
-    configurePlayerLayers(*physics);
-    player = &engine::instantiate(*rigT, Vec3{}, Quat::identity());
-    box = &engine::instantiate(*boxT, Vec3{-0.3f, 0.83f, 0.65f}, Quat::identity());
-    bar = &engine::instantiate(*barT, Vec3{0, 1.8f, 0.35f}, Quat::identity());
-    engine::instantiate(*heavyT, Vec3{0.3f, 0.9f, 0.7f}, Quat::identity());  // stays on the table
-    return true;
+    player = world.scene().findWithTag("Player");
+    box = world.scene().find("Props/Box");
+    bar = world.scene().find("Props/ClimbBar");
+    if (!player || !box || !bar) error = "the test room lacks the player, the box or the bar";
+    return error.empty();
   }
   void runUntil(double t) {
-    while (world.time().realtimeSinceStartup() < t - 1e-9) world.frame(kH);
+    while (world.time().realtimeSinceStartup() < kPrelude + t - 1e-9) world.frame(kH);
   }
 };
 

@@ -55,7 +55,7 @@ TEST(LocomotionAllocation, WalkingTurningAndCrouchingAllocateNothing) {
   configurePlayerLayers(*w.physics);
   registerInteractionComponents(w.assets->registry());
   w.staticBox("Floor", {0, -0.05f, 0}, {60, 0.1f, 60});
-  engine::GameObject* t = w.assets->templateObject("LocomotionRig");
+  engine::GameObject* t = w.assets->templateObject("PlayerRig");
   ASSERT_NE(t, nullptr);
   engine::GameObject& rig = engine::instantiate(*t);
   PlayerController& pc = *rig.getComponent<PlayerController>();

@@ -18,6 +18,7 @@
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/XRSystem.h"
 #include "player/DirectionTracker.h"
+#include "game/GameComponents.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerController.h"
 #include "player/VRInput.h"
@@ -60,6 +61,7 @@ class LocoWorld {
     engine::registerAnimationComponents(assets->registry());
     registerCoreComponents(assets->registry());
     registerPlayerComponents(assets->registry());
+    registerGameComponents(assets->registry());
   }
 
   engine::ScriptedXRDevice& device() { return *device_; }

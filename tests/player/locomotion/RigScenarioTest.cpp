@@ -53,14 +53,15 @@ class RigWorld : public LocoWorld {
     std::string error;
     const bool ok = assets->loadObjectsFile(assets->resolve("scenes/TestRoom.json"), roots, error);
     EXPECT_TRUE(ok) << error;
-    // The room brings the plain player rig; the tests place the locomotion rig instead.
+    // The room brings its own player and game data; the tests place their rig where each case
+    // needs it and set its turning directly.
     for (engine::GameObject* g : roots)
-      if (g->name() == "Player") scene().destroyImmediate(g);
+      if (g->name() == "Player" || g->name() == "GameData") scene().destroyImmediate(g);
     return ok;
   }
   void plainFloor() { staticBox("Floor", {0, -0.05f, 0}, {60, 0.1f, 60}); }
   engine::GameObject* spawn(const Vec3& at, float yaw = 0) {
-    engine::GameObject* t = assets->templateObject("LocomotionRig");
+    engine::GameObject* t = assets->templateObject("PlayerRig");
     EXPECT_NE(t, nullptr) << (world.log().entries().empty() ? "" : world.log().entries().back().text);
     if (!t) return nullptr;
     rig = &engine::instantiate(*t, at, Quat::euler(0, yaw, 0));
@@ -241,7 +242,7 @@ TEST(RigScenario, DemoPreludeWalksTurnsCrouchesAndComesBack) {
     text.assign(std::istreambuf_iterator<char>(in), {});
   }
   ASSERT_TRUE(w.device().timeline().parse(text, error)) << error;
-  engine::GameObject* t = w.assets->templateObject("LocomotionRig");
+  engine::GameObject* t = w.assets->templateObject("PlayerRig");
   ASSERT_NE(t, nullptr);
   w.rig = &engine::instantiate(*t);
   w.pc = w.rig->getComponent<PlayerController>();
