@@ -37,8 +37,10 @@ struct SoftJointLimit {
   void visit(FieldVisitor& v);
 };
 
+// With a spring or damper the limit is soft: past it the axis is pulled back by
+// spring * overshoot + damper * speed (N/m or N m/rad), solved implicitly.
 struct SoftJointLimitSpring {
-  float spring = 0;  // kept for the designer: limits are hard
+  float spring = 0;
   float damper = 0;
   void visit(FieldVisitor& v);
 };

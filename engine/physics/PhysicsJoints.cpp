@@ -185,18 +185,27 @@ void PhysicsWorld::Impl::applyJointSettings(Joint& j) {
     c.setBounce(i, bounce);
   };
   if (auto* cj = dynamic_cast<ConfigurableJoint*>(&j)) {
+    // A limit with a spring is soft: Bullet leaves the axis free and a one-sided drive row
+    // pushes back past the limit (applyDrives).
+    auto soft = [](ConfigurableJointMotion m, float limit, const SoftJointLimitSpring& sp) {
+      return m == ConfigurableJointMotion::Limited && limit > 0 && (sp.spring > 0 || sp.damper > 0);
+    };
     const float lim = std::fabs(cj->linearLimit.limit);
-    linear(0, cj->xMotion, lim);
-    linear(1, cj->yMotion, lim);
-    linear(2, cj->zMotion, lim);
+    const bool softLinear = lim > 0 && (cj->linearLimitSpring.spring > 0 || cj->linearLimitSpring.damper > 0);
+    linear(0, softLinear && cj->xMotion == ConfigurableJointMotion::Limited ? ConfigurableJointMotion::Free : cj->xMotion, lim);
+    linear(1, softLinear && cj->yMotion == ConfigurableJointMotion::Limited ? ConfigurableJointMotion::Free : cj->yMotion, lim);
+    linear(2, softLinear && cj->zMotion == ConfigurableJointMotion::Limited ? ConfigurableJointMotion::Free : cj->zMotion, lim);
     for (int i = 0; i < 3; ++i) c.setBounce(i, cj->linearLimit.bounciness);
-    angular(3, cj->angularXMotion, cj->lowAngularXLimit.limit, cj->highAngularXLimit.limit,
-            cj->highAngularXLimit.bounciness);
+    const bool softX = soft(cj->angularXMotion, cj->highAngularXLimit.limit - cj->lowAngularXLimit.limit, cj->angularXLimitSpring);
+    angular(3, softX ? ConfigurableJointMotion::Free : cj->angularXMotion, cj->lowAngularXLimit.limit,
+            cj->highAngularXLimit.limit, cj->highAngularXLimit.bounciness);
     // The middle Euler axis cannot pass 90 degrees.
     const float y = std::min(std::fabs(cj->angularYLimit.limit), 89.0f);
-    angular(4, cj->angularYMotion, -y, y, cj->angularYLimit.bounciness);
+    const bool softY = soft(cj->angularYMotion, y, cj->angularYZLimitSpring);
+    angular(4, softY ? ConfigurableJointMotion::Free : cj->angularYMotion, -y, y, cj->angularYLimit.bounciness);
     const float z = std::min(std::fabs(cj->angularZLimit.limit), 179.0f);
-    angular(5, cj->angularZMotion, -z, z, cj->angularZLimit.bounciness);
+    const bool softZ = soft(cj->angularZMotion, z, cj->angularYZLimitSpring);
+    angular(5, softZ ? ConfigurableJointMotion::Free : cj->angularZMotion, -z, z, cj->angularZLimit.bounciness);
   } else if (auto* h = dynamic_cast<HingeJoint*>(&j)) {
     for (int i = 0; i < 3; ++i) c.setLimit(i, 0, 0);
     c.setLimit(4, 0, 0);
@@ -228,12 +237,77 @@ void driveRow(ZovD6Constraint::Row& row, const JointDrive& d, btScalar C, btScal
   const btScalar target = (-k * C + c * vt) / denom;
   const btScalar w = a.getInvMass() * row.j1lin.length2() + row.j1ang.dot(a.getInvInertiaTensorWorld() * row.j1ang) +
                      b.getInvMass() * row.j2lin.length2() + row.j2ang.dot(b.getInvInertiaTensorWorld() * row.j2ang);
-  const btScalar v0 = row.j1lin.dot(a.getLinearVelocity()) + row.j1ang.dot(a.getAngularVelocity()) +
-                      row.j2lin.dot(b.getLinearVelocity()) + row.j2ang.dot(b.getAngularVelocity());
+  // The solver starts from the velocities with this step's gravity already added: so must we,
+  // or the row would cancel the weight it is meant to carry softly.
+  auto linear = [h](const btRigidBody& r) {
+    return r.getInvMass() > 0 ? r.getLinearVelocity() + r.getGravity() * r.getLinearFactor() * h : r.getLinearVelocity();
+  };
+  const btScalar v0 = row.j1lin.dot(linear(a)) + row.j1ang.dot(a.getAngularVelocity()) + row.j2lin.dot(linear(b)) +
+                      row.j2ang.dot(b.getAngularVelocity());
   row.bias = w > 0 ? v0 + (target - v0) * w / (w + g) : v0;
   const btScalar cap = d.maximumForce * h;
   row.lo = -cap;
   row.hi = cap;
+}
+
+// Rows for soft limits: outside its limit an axis is pulled back by the limit's spring and
+// damper (one-sided: the row only pushes towards the allowed range).
+void softLimitRows(const ConfigurableJoint& cj, ZovD6Constraint& dc, const btTransform& ta, const btTransform& tb,
+                   const btRigidBody& a, const btRigidBody& b, btScalar h) {
+  const btMatrix3x3& basis = tb.getBasis();
+  auto add = [&](const btVector3& j1lin, const btVector3& j1ang, const btVector3& j2lin, const btVector3& j2ang,
+                 const SoftJointLimitSpring& sp, btScalar x, btScalar lo, btScalar hi) {
+    if (x <= hi && x >= lo) return;
+    ZovD6Constraint::Row& row = dc.rows[dc.rowCount++];
+    row.j1lin = j1lin;
+    row.j1ang = j1ang;
+    row.j2lin = j2lin;
+    row.j2ang = j2ang;
+    JointDrive d;
+    d.positionSpring = sp.spring;
+    d.positionDamper = sp.damper;
+    driveRow(row, d, x > hi ? x - hi : x - lo, 0, h, a, b);
+    if (x > hi) {
+      row.lo = -SIMD_INFINITY;
+      row.hi = 0;
+    } else {
+      row.lo = 0;
+      row.hi = SIMD_INFINITY;
+    }
+  };
+  const float lim = std::fabs(cj.linearLimit.limit);
+  if (lim > 0 && (cj.linearLimitSpring.spring > 0 || cj.linearLimitSpring.damper > 0)) {
+    const btVector3 ra = ta.getOrigin() - a.getCenterOfMassPosition();
+    const btVector3 rb = ta.getOrigin() - b.getCenterOfMassPosition();
+    const btVector3 local = basis.transpose() * (ta.getOrigin() - tb.getOrigin());
+    const ConfigurableJointMotion motions[3] = {cj.xMotion, cj.yMotion, cj.zMotion};
+    for (int i = 0; i < 3; ++i) {
+      if (motions[i] != ConfigurableJointMotion::Limited) continue;
+      const btVector3 n = basis.getColumn(i);
+      add(n, ra.cross(n), -n, -rb.cross(n), cj.linearLimitSpring, local[i], -lim, lim);
+    }
+  }
+  // Angles of A relative to B as a rotation vector in B's joint frame (degrees).
+  btQuaternion rel = tb.getRotation().inverse() * ta.getRotation();
+  if (rel.w() < 0) rel = -rel;
+  const btVector3 axisPart(rel.x(), rel.y(), rel.z());
+  const btScalar angle = 2 * std::atan2(axisPart.length(), rel.w());
+  const btVector3 rv = axisPart.fuzzyZero() ? btVector3(0, 0, 0) : axisPart.normalized() * btDegrees(angle);
+  const btVector3 zero(0, 0, 0);
+  struct Ax {
+    ConfigurableJointMotion m;
+    const SoftJointLimitSpring* sp;
+    float lo, hi;
+  } axes[3] = {{cj.angularXMotion, &cj.angularXLimitSpring, cj.lowAngularXLimit.limit, cj.highAngularXLimit.limit},
+               {cj.angularYMotion, &cj.angularYZLimitSpring, -std::fabs(cj.angularYLimit.limit), std::fabs(cj.angularYLimit.limit)},
+               {cj.angularZMotion, &cj.angularYZLimitSpring, -std::fabs(cj.angularZLimit.limit), std::fabs(cj.angularZLimit.limit)}};
+  for (int i = 0; i < 3; ++i) {
+    const Ax& x = axes[i];
+    if (x.m != ConfigurableJointMotion::Limited || x.hi <= x.lo || !(x.sp->spring > 0 || x.sp->damper > 0)) continue;
+    const btVector3 n = basis.getColumn(i);
+    // Rows work in radians.
+    add(zero, n, zero, -n, *x.sp, btRadians(rv[i]), btRadians(x.lo), btRadians(x.hi));
+  }
 }
 
 }  // namespace
@@ -276,6 +350,7 @@ void PhysicsWorld::Impl::applyDrives(Joint& j, float h) {
   const btTransform tb = b.getWorldTransform() * s.c->getFrameOffsetB();
   const btMatrix3x3& basis = tb.getBasis();  // joint axes in world (of the connected side)
 
+  if (cj) softLimitRows(*cj, dc, ta, tb, a, b, h);
   if (cj && (cj->xDrive.active() || cj->yDrive.active() || cj->zDrive.active())) {
     const btVector3 ra = ta.getOrigin() - a.getCenterOfMassPosition();
     const btVector3 rb = ta.getOrigin() - b.getCenterOfMassPosition();

@@ -63,6 +63,31 @@ TEST(Joints, LimitedAxisStopsAtItsLimitAndZeroLimitHolds) {
   }
 }
 
+TEST(Joints, SoftLinearLimitStretchesBySpring) {
+  Rig r;
+  GameObject& a = ball(r, "A", {0, 0, 0});
+  auto& j = a.addComponent<ConfigurableJoint>();
+  lockAll(j);
+  j.yMotion = M::Limited;
+  j.linearLimit.limit = 0.2f;
+  j.linearLimitSpring = {100, 20};
+  r.step(270);
+  // Past the limit the spring carries the weight: 9.81 N / 100 N/m = 0.098 m more.
+  EXPECT_NEAR(a.transform().position().y, -0.2f - 0.0981f, 0.005f);
+}
+
+TEST(Joints, PositionDriveUnderGravitySagsLikeASpring) {
+  Rig r;
+  GameObject& a = ball(r, "A", {0, 0, 0});
+  a.getComponent<Rigidbody>()->setMass(2);
+  auto& j = a.addComponent<ConfigurableJoint>();
+  lockAll(j);
+  j.yMotion = M::Free;
+  j.yDrive = {400, 60, 1e9f};
+  r.step(270);
+  EXPECT_NEAR(a.transform().position().y, -2 * 9.81f / 400, 0.002f);  // m g / k
+}
+
 TEST(Joints, FreeAxisMovesFreely) {
   Rig r;
   GameObject& a = ball(r, "A", {0, 0, 0}, false);
