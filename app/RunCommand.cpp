@@ -33,7 +33,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   std::string scene, script, report, dataDir, contentDir, png;
   long steps = -1, fps = 90;
   uint64_t seed = 1;
-  bool quiet = false;
+  bool quiet = false, overview = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& v) {
@@ -48,6 +48,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (a == "--data-dir" && value(dataDir)) continue;
     if (a == "--content" && value(contentDir)) continue;
     if (a == "--screenshot" && value(png)) continue;
+    if (a == "--view" && value(v) && (v == "head" || v == "overview")) {
+      overview = v == "overview";
+      continue;
+    }
     if (a == "--steps" && value(v) && parseLong(v, steps) && steps >= 0) continue;
     if (a == "--fps" && value(v) && parseLong(v, fps) && fps > 0 && fps <= 1000) continue;
     if (a == "--seed" && value(v) && parseU64(v, seed)) continue;
@@ -111,7 +115,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
   if (!png.empty()) {
     std::string error;
-    if (!screenshot(world, png, 1280, 720, error)) {
+    if (!screenshot(world, overview, png, 1280, 720, error)) {
       err << "zov run: screenshot failed: " << error << "\n";
       return 2;
     }

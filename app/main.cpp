@@ -14,7 +14,8 @@ const char* const kHelp =
     "\n"
     "usage:\n"
     "  zov run --scene <index|file> [--steps N] [--script timeline.json] [--report out.json]\n"
-    "          [--fps N] [--seed N] [--data-dir DIR] [--content DIR] [--screenshot out.png] [--quiet]\n"
+    "          [--fps N] [--seed N] [--data-dir DIR] [--content DIR] [--screenshot out.png]\n"
+    "          [--view head|overview] [--quiet]\n"
     "      Runs a scene headless with a fixed frame time (1/fps s, default 90 fps) for N frames\n"
     "      (default: the script's length plus half a second, or one second), driving the XR\n"
     "      device from the timeline, and writes the JSON report and a picture of the last frame.\n"
@@ -24,7 +25,8 @@ const char* const kHelp =
     "      Writes a save file from that JSON (\"-\" reads standard input).\n"
     "  zov play [--scene <index|file>] [--content DIR] [--data-dir DIR] [--seed N]\n"
     "      Opens the desktop viewer with a simulated headset (needs a display; the key card\n"
-    "      on screen lists the controls).\n"
+    "      on screen lists the controls). --frames N --exit-screenshot out.png quits after N\n"
+    "      frames and saves the last window frame.\n"
     "  zov --help\n"
     "      This text.\n";
 
@@ -38,7 +40,14 @@ int main(int argc, char** argv) {
   }
   const std::string cmd = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (cmd == "run") return zovapp::runCommand(rest, std::cout, std::cerr, zovapp::renderScreenshot);
+  if (cmd == "run")
+    return zovapp::runCommand(rest, std::cout, std::cerr,
+                              [](engine::World& w, bool overview, const std::string& png, int width, int height,
+                                 std::string& error) {
+                                return zovapp::renderScreenshotFrom(
+                                    w, overview ? zovapp::ScreenshotView::Overview : zovapp::ScreenshotView::Head, png,
+                                    width, height, error);
+                              });
   if (cmd == "play") return zovapp::playCommand(rest, std::cout, std::cerr);
   if (cmd == "save") return runSaveCommand(rest, std::cin, std::cout, std::cerr);
   std::cerr << "zov: unknown command \"" << cmd << "\" (see zov --help)\n";

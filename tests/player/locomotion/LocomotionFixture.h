@@ -18,6 +18,7 @@
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/XRSystem.h"
 #include "player/DirectionTracker.h"
+#include "engine/render/RenderComponents.h"
 #include "game/GameComponents.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerController.h"
@@ -62,6 +63,7 @@ class LocoWorld {
     registerCoreComponents(assets->registry());
     registerPlayerComponents(assets->registry());
     registerGameComponents(assets->registry());
+    engine::registerRenderComponents(assets->registry());
   }
 
   engine::ScriptedXRDevice& device() { return *device_; }
