@@ -19,7 +19,9 @@
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <ostream>
 #include <system_error>
 
 namespace zovapp {
@@ -69,6 +71,29 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   if (!listed) w.log().error(error);
   w.addSystem<engine::SceneManager>(w, scenes);
   return listed;
+}
+
+bool parseWholeNumber(const std::string& s, long& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+void printLogTo(engine::World& w, std::ostream& out, std::ostream& err, bool quiet) {
+  w.log().setSink([&out, &err, quiet](const engine::LogEntry& e) {
+    if (quiet) return;
+    if (e.level == engine::LogLevel::Error)
+      err << "error: " << e.text << "\n";
+    else
+      out << e.text << "\n";
+  });
+}
+
+bool loadSceneArgument(engine::World& w, const std::string& scene) {
+  engine::SceneManager* sm = engine::SceneManager::get(w);
+  if (!sm) return false;
+  long index = -1;
+  return parseWholeNumber(scene, index) ? sm->loadSceneNow(static_cast<int>(index)) : sm->loadSceneFileNow(scene);
 }
 
 }  // namespace zovapp

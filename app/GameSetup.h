@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -27,5 +28,13 @@ std::filesystem::path findContentDir();
 // Adds the systems and registrations to w. Returns false (and logs) if the scene list cannot
 // be read.
 bool setUpGameWorld(engine::World& w, GameSetupOptions options);
+
+// --- shared by the commands ---
+// A whole decimal number filling all of s.
+bool parseWholeNumber(const std::string& s, long& out);
+// Prints the log as it goes: information lines to out, errors as "error: ..." to err.
+void printLogTo(engine::World& w, std::ostream& out, std::ostream& err, bool quiet = false);
+// Loads a scene named on the command line: a build index, or a scene file's path.
+bool loadSceneArgument(engine::World& w, const std::string& scene);
 
 }  // namespace zovapp

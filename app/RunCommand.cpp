@@ -14,12 +14,6 @@ namespace zovapp {
 
 namespace {
 
-bool parseLong(const std::string& s, long& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end;
-}
-
 bool parseU64(const std::string& s, uint64_t& out) {
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out);
@@ -52,8 +46,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       overview = v == "overview";
       continue;
     }
-    if (a == "--steps" && value(v) && parseLong(v, steps) && steps >= 0) continue;
-    if (a == "--fps" && value(v) && parseLong(v, fps) && fps > 0 && fps <= 1000) continue;
+    if (a == "--steps" && value(v) && parseWholeNumber(v, steps) && steps >= 0) continue;
+    if (a == "--fps" && value(v) && parseWholeNumber(v, fps) && fps > 0 && fps <= 1000) continue;
     if (a == "--seed" && value(v) && parseU64(v, seed)) continue;
     if (a == "--quiet") {
       quiet = true;
@@ -83,13 +77,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   auto device = std::make_unique<engine::ScriptedXRDevice>(std::move(timeline));
 
   engine::World world;
-  world.log().setSink([&](const engine::LogEntry& e) {
-    if (quiet) return;
-    if (e.level == engine::LogLevel::Error)
-      err << "error: " << e.text << "\n";
-    else
-      out << e.text << "\n";
-  });
+  printLogTo(world, out, err, quiet);
   GameSetupOptions options;
   options.contentDir = contentDir;
   options.dataDir = dataDir;
@@ -97,13 +85,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   options.device = std::move(device);
   setUpGameWorld(world, std::move(options));
 
-  engine::SceneManager* sm = engine::SceneManager::get(world);
-  long index = -1;
-  bool loaded = false;
-  if (parseLong(scene, index))
-    loaded = sm->loadSceneNow(static_cast<int>(index));
-  else
-    loaded = sm->loadSceneFileNow(scene);
+  const bool loaded = loadSceneArgument(world, scene);
   if (!loaded) {
     err << "zov run: cannot load scene \"" << scene << "\"\n";
     return 2;

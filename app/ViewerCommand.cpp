@@ -20,12 +20,6 @@ namespace zovapp {
 
 namespace {
 
-bool parseLong(const std::string& s, long& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end;
-}
-
 // Held objects are drawn highlighted: the grabbable on the object or above it is selected.
 bool isHeld(const engine::GameObject& g) {
   const auto* grab = g.getComponentInParent<ZovGrabInteractable>();
@@ -62,9 +56,9 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (a == "--scene" && value(scene)) continue;
     if (a == "--content" && value(contentDir)) continue;
     if (a == "--data-dir" && value(dataDir)) continue;
-    if (a == "--frames" && value(v) && parseLong(v, frames) && frames >= 0) continue;
+    if (a == "--frames" && value(v) && parseWholeNumber(v, frames) && frames >= 0) continue;
     if (a == "--exit-screenshot" && value(exitShot)) continue;
-    if (a == "--seed" && value(v) && parseLong(v, seed) && seed >= 0) continue;
+    if (a == "--seed" && value(v) && parseWholeNumber(v, seed) && seed >= 0) continue;
     err << "zov play: bad or incomplete option \"" << a << "\" (see zov --help)\n";
     return 2;
   }
@@ -78,12 +72,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   auto device = std::make_unique<engine::DesktopXRDevice>();
   engine::DesktopXRDevice* desktop = device.get();
   engine::World world;
-  world.log().setSink([&](const engine::LogEntry& e) {
-    if (e.level == engine::LogLevel::Error)
-      err << "error: " << e.text << "\n";
-    else
-      out << e.text << "\n";
-  });
+  printLogTo(world, out, err);
   GameSetupOptions options;
   options.contentDir = contentDir;
   options.dataDir = dataDir;
@@ -93,9 +82,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   engine::Assets* assets = engine::Assets::get(world);
   if (assets && !assets->registry().has("Renderer")) engine::registerRenderComponents(assets->registry());
 
-  engine::SceneManager* sm = engine::SceneManager::get(world);
-  long index = -1;
-  const bool loaded = parseLong(scene, index) ? sm->loadSceneNow(static_cast<int>(index)) : sm->loadSceneFileNow(scene);
+  const bool loaded = loadSceneArgument(world, scene);
   if (!loaded) {
     err << "zov play: cannot load scene \"" << scene << "\"\n";
     return 2;
