@@ -17,6 +17,8 @@ struct JointSpring {
   float targetPosition = 0;  // degrees
   void visit(FieldVisitor& v);
 };
+// The motor holds targetVelocity about the axis with at most `force`; with freeSpin it only
+// speeds the hinge up, never brakes it. Motor and spring are exclusive (the motor wins).
 struct JointMotor {
   float targetVelocity = 0;  // degrees per second
   float force = 0;           // N m

@@ -166,7 +166,7 @@ void PhysicsWorld::Impl::frameJoint(Joint& j) {
 
 void PhysicsWorld::Impl::applyJointSettings(Joint& j) {
   btGeneric6DofSpring2Constraint& c = *j.physicsState().c;
-  // Bullet measures B relative to A; our angles are A relative to B, so x limits swap sign.
+  // Angle limits in Bullet's D6 frame agree in sign with our angles (checked by a test).
   auto linear = [&](int i, ConfigurableJointMotion m, float limit) {
     if (m == ConfigurableJointMotion::Locked || (m == ConfigurableJointMotion::Limited && limit <= 0))
       c.setLimit(i, 0, 0);
@@ -179,7 +179,7 @@ void PhysicsWorld::Impl::applyJointSettings(Joint& j) {
     if (m == ConfigurableJointMotion::Locked || (m == ConfigurableJointMotion::Limited && loDeg >= hiDeg))
       c.setLimit(i, 0, 0);
     else if (m == ConfigurableJointMotion::Limited)
-      c.setLimit(i, btRadians(-hiDeg), btRadians(-loDeg));
+      c.setLimit(i, btRadians(loDeg), btRadians(hiDeg));
     else
       c.setLimit(i, 1, -1);
     c.setBounce(i, bounce);

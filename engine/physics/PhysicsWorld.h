@@ -6,10 +6,12 @@
 //   1. components added, removed or changed since the last step are (re)built;
 //   2. transforms moved by user code teleport their bodies (velocities kept); kinematic bodies
 //      follow their transform (or their movePosition/moveRotation target);
-//   3. forces accumulated since the last step are applied and cleared;
+//   3. forces accumulated since the last step are applied and cleared; joints are (re)built
+//      and their drive rows set; wheels cast their rays and push their bodies;
 //   4. Bullet steps exactly once by h;
 //   5. simulated poses are written back to the transforms, parents first;
-//   6. contacts and triggers are delivered: begin/stay/end and enter/stay/exit, to the enabled
+//   6. joints past their break force or torque break (onJointBroke, then the joint is destroyed);
+//   7. contacts and triggers are delivered: begin/stay/end and enter/stay/exit, to the enabled
 //      components of both colliders' objects and of the objects carrying their bodies.
 //
 // Event rules:
@@ -17,8 +19,8 @@
 //   overlaps (triggers). Pairs whose bodies are both asleep keep touching but get no stay calls.
 // - Trigger events need a body on at least one side (kinematic counts); contacts need a dynamic
 //   body on one side. A body's own colliders never meet each other nor its own triggers.
-// - Every component has had its onFirstUpdate before it receives its first event (the physics
-//   world runs pending first updates right before each call).
+// - Every component has had its onFirstUpdate before it receives its first event, joint breaks
+//   included (the physics world runs pending first updates right before each call).
 // - A collider that is disabled, deactivated or destroyed while touching produces its end/exit
 //   calls at once, from inside that change, to both sides' still enabled components.
 // - Handlers may destroy objects, disable components or add new ones: removed colliders get no

@@ -267,6 +267,25 @@ TEST(Hinge, StopsAtLimitsAndMotorSpins) {
   EXPECT_LT(h.velocity(), -90.0f + 56.4f + 1.0f);
 }
 
+TEST(Hinge, AsymmetricLimitsMatchTheReportedAngle) {
+  for (float sign : {1.0f, -1.0f}) {
+    Rig r;
+    GameObject& arm = ball(r, "Arm", {1, 0, 0});
+    auto& h = arm.addComponent<HingeJoint>();
+    h.setAnchor({-1, 0, 0});
+    h.setAxis({0, 0, 1});
+    h.useLimits = true;
+    h.limits.min = sign > 0 ? -10.0f : -60.0f;
+    h.limits.max = sign > 0 ? 60.0f : 10.0f;
+    arm.getComponent<Rigidbody>()->setDrag(5);  // settles against the limit gravity presses it on
+    r.step(270);
+    const float a = h.angle();
+    EXPECT_GE(a, h.limits.min - 2.0f) << sign;
+    EXPECT_LE(a, h.limits.max + 2.0f) << sign;
+    EXPECT_TRUE(std::fabs(a - h.limits.min) < 2.0f || std::fabs(a - h.limits.max) < 2.0f) << a;
+  }
+}
+
 TEST(Hinge, SpringPullsToTargetAngle) {
   Rig r;
   GameObject& arm = ball(r, "Arm", {1, 0, 0}, false);
