@@ -185,6 +185,7 @@ struct BodyState {
   Vec3 preStepVelocity{};
   bool activeAtStart = false;
   btTransform comInv = btTransform::getIdentity();
+  bool comIdentity = true;  // the centre-of-mass frame is the body frame (no multiply needed)
   ListenCache listen;
   uint32_t generation = 0;  // incremented whenever rb is recreated (joints rebuild on change)
   uint32_t buildCount = 0;  // incremented on every build (joints re-frame on change)

@@ -658,6 +658,7 @@ void PhysicsWorld::Impl::buildBody(Rigidbody& b) {
   const Quat useRot = b.automaticInertiaTensor() ? s.autoInertiaRotation : b.inertiaTensorRotation();
   s.com = toBt(useCom, useRot);
   s.comInv = s.com.inverse();
+  s.comIdentity = s.com.getOrigin().isZero() && s.com.getBasis() == btMatrix3x3::getIdentity();
 
   // Shape: one collider used directly when it sits on the centre-of-mass frame, else a compound.
   btCollisionShape* shape = nullptr;
@@ -1018,8 +1019,13 @@ void PhysicsWorld::Impl::writeBack() {
     } else if (!s.activeAtStart && !s.rb->isActive()) {
       continue;
     }
-    const btTransform T = s.rb->getWorldTransform() * s.comInv;
-    b->transform().setWorldPoseFromPhysics(fromBt(T.getOrigin()), fromBt(T.getRotation()));
+    if (s.comIdentity) {
+      const btTransform& T = s.rb->getWorldTransform();
+      b->transform().setWorldPoseFromPhysics(fromBt(T.getOrigin()), fromBt(T.getRotation()));
+    } else {
+      const btTransform T = s.rb->getWorldTransform() * s.comInv;
+      b->transform().setWorldPoseFromPhysics(fromBt(T.getOrigin()), fromBt(T.getRotation()));
+    }
   }
 }
 
@@ -1182,6 +1188,7 @@ void PhysicsWorld::Impl::collectPairs() {
         lastB = cb;
         // Only pairs someone listens to are tracked; a listener added later sees a begin.
         if (!sideListens(*ca) && !sideListens(*cb)) {
+          if (A->single && B->single) break;  // every point is this same pair
           slot = -1;
           continue;
         }
