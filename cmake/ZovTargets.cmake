@@ -1,6 +1,11 @@
 # Shared compile settings for every Zov target.
 function(zov_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 at -O2/-O3 reports -Wrestrict inside std::string's operator+ (a known false positive
+  # of that compiler's string inlining); it stays a warning there instead of failing the build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  endif()
 endfunction()
 
 # zov_library(<name> DEPS <targets...>): a static library from every .cpp in the
