@@ -140,10 +140,10 @@ HumanoidRagdoll buildHumanoidRagdoll(Scene& scene, const HumanoidSkeleton& s, Tr
     j.angularXMotion = range.highX > range.lowX ? M::Limited : M::Locked;
     j.angularYMotion = range.y > 0 ? M::Limited : M::Locked;
     j.angularZMotion = range.z > 0 ? M::Limited : M::Locked;
-    // The joint's x angle grows as this body turns negatively about the axis relative to the
-    // connected one (the ragdoll test measures it), the opposite of the clips' sense.
-    j.lowAngularXLimit.limit = -range.highX;
-    j.highAngularXLimit.limit = -range.lowX;
+    // The joint's x angle has the clips' sense (this body relative to the connected one, about
+    // the axis), so the human range goes in as it is; the ragdoll test measures the bend.
+    j.lowAngularXLimit.limit = range.lowX;
+    j.highAngularXLimit.limit = range.highX;
     j.angularYLimit.limit = range.y;
     j.angularZLimit.limit = range.z;
     j.apply();
