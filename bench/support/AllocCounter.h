@@ -1,5 +1,6 @@
 #pragma once
-// Heap allocation counter for benchmarks (the executable must link zov_bench_alloc).
+// Heap allocation counter for benchmarks and allocation tests (the executable must link
+// zov_bench_alloc).
 #include <cstdint>
 
 namespace zovbench {

@@ -2,42 +2,11 @@
 // hands' rules and the interactors' collider switching all run on fixed storage.
 #include "tests/player/PlayerRigFixture.h"
 
+#include "bench/support/AllocCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// Every plain form is replaced, so that new and delete always pair up (also under ASan). They are
-// kept out of line: inlined into this file's callers, the optimiser pairs a new with the free
-// inside delete and rejects it as mismatched.
-#define ZOV_OUT_OF_LINE __attribute__((noinline))
-namespace {
-void* countedAlloc(std::size_t n) {
-  ++gAllocations;
-  return std::malloc(n ? n : 1);
-}
-}  // namespace
-ZOV_OUT_OF_LINE void* operator new(std::size_t n) {
-  if (void* p = countedAlloc(n)) return p;
-  throw std::bad_alloc();
-}
-ZOV_OUT_OF_LINE void* operator new[](std::size_t n) {
-  if (void* p = countedAlloc(n)) return p;
-  throw std::bad_alloc();
-}
-ZOV_OUT_OF_LINE void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
-ZOV_OUT_OF_LINE void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
-ZOV_OUT_OF_LINE void operator delete(void* p) noexcept { std::free(p); }
-ZOV_OUT_OF_LINE void operator delete[](void* p) noexcept { std::free(p); }
-ZOV_OUT_OF_LINE void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-ZOV_OUT_OF_LINE void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-ZOV_OUT_OF_LINE void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-ZOV_OUT_OF_LINE void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// The global allocator is replaced (and counted) by zov_bench_alloc, linked into this test only.
 
 using engine::TimelineFrame;
 using zovtest::PlayerWorld;
@@ -64,9 +33,9 @@ TEST(RigAllocation, SteadyStateStepsAllocateNothing) {
   w.step(20);
 
   auto countSteps = [&](int steps) {
-    const long before = gAllocations.load();
+    const long before = static_cast<long>(zovbench::allocationCount());
     w.step(steps);
-    return gAllocations.load() - before;
+    return static_cast<long>(zovbench::allocationCount()) - before;
   };
   EXPECT_EQ(countSteps(90), 0) << "free hands, moving and squeezing";
   r.taken = true;

@@ -2,6 +2,7 @@
 // turning, the piston anchor and the rig drift all run on fixed storage.
 #include "tests/player/locomotion/LocomotionFixture.h"
 
+#include "bench/support/AllocCounter.h"
 #include "engine/assets/Instantiate.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PhysicalHand.h"
@@ -11,40 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// Every plain form is replaced, so that new and delete always pair up (also under ASan). They are
-// kept out of line: inlined into this file's callers, the optimiser pairs a new with the free
-// inside delete and rejects it as mismatched.
-#define ZOV_OUT_OF_LINE __attribute__((noinline))
-namespace {
-void* countedAlloc(std::size_t n) {
-  ++gAllocations;
-  return std::malloc(n ? n : 1);
-}
-}  // namespace
-ZOV_OUT_OF_LINE void* operator new(std::size_t n) {
-  if (void* p = countedAlloc(n)) return p;
-  throw std::bad_alloc();
-}
-ZOV_OUT_OF_LINE void* operator new[](std::size_t n) {
-  if (void* p = countedAlloc(n)) return p;
-  throw std::bad_alloc();
-}
-ZOV_OUT_OF_LINE void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
-ZOV_OUT_OF_LINE void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
-ZOV_OUT_OF_LINE void operator delete(void* p) noexcept { std::free(p); }
-ZOV_OUT_OF_LINE void operator delete[](void* p) noexcept { std::free(p); }
-ZOV_OUT_OF_LINE void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-ZOV_OUT_OF_LINE void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-ZOV_OUT_OF_LINE void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-ZOV_OUT_OF_LINE void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// The global allocator is replaced (and counted) by zov_bench_alloc, linked into this test only.
 
 using engine::Quat;
 using engine::XRState;
@@ -68,9 +36,9 @@ TEST(LocomotionAllocation, WalkingTurningAndCrouchingAllocateNothing) {
   w.step(60);  // warm up: first updates, bodies and joints built, contact caches sized
 
   auto countSteps = [&](int steps) {
-    const long before = gAllocations.load();
+    const long before = static_cast<long>(zovbench::allocationCount());
     w.step(steps);
-    return gAllocations.load() - before;
+    return static_cast<long>(zovbench::allocationCount()) - before;
   };
   struct Counts {
     long walking, crouchedSnap, smooth;
