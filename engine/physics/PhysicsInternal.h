@@ -279,7 +279,8 @@ class ZovDispatcher final : public btCollisionDispatcher {
 };
 
 // Integrates angular motion exactly where Bullet would clamp it, and applies each body's
-// maximum angular velocity (the only cap).
+// maximum angular velocity (the only cap). Before the solver runs, it also limits how fast
+// contacts may push a body out of penetration (its maximum depenetration velocity).
 class ZovDynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   ZovDynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
@@ -288,6 +289,7 @@ class ZovDynamicsWorld final : public btDiscreteDynamicsWorld {
 
  protected:
   void integrateTransforms(btScalar h) override;
+  void solveConstraints(btContactSolverInfo& info) override;
 
  private:
   PhysicsWorld::Impl* w_;

@@ -124,6 +124,39 @@ void ZovDynamicsWorld::integrateTransforms(btScalar h) {
   }
 }
 
+namespace {
+// The depenetration cap of the body behind a collision object (m/s); unlimited for static and
+// kinematic objects, which the solver never pushes.
+btScalar depenetrationCap(const btCollisionObject* o) {
+  const btRigidBody* rb = btRigidBody::upcast(o);
+  if (!rb || rb->isStaticOrKinematicObject()) return BT_LARGE_FLOAT;
+  const Actor* a = actorOf(o);
+  return a && a->body ? btScalar(a->body->maxDepenetrationVelocity()) : BT_LARGE_FLOAT;
+}
+}  // namespace
+
+void ZovDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+  // The solver pushes a penetrating contact apart at erp * depth / h (as velocity for deep
+  // contacts, as split-impulse push for shallow ones). Reporting a contact no deeper than
+  // cap * h / erp limits that speed to the pair's smaller cap; the real depth is measured anew
+  // next step, so the body keeps coming out, only no faster than its cap.
+  const btScalar erp = btMax(info.m_erp, info.m_erp2);
+  if (erp > 0 && info.m_timeStep > 0) {
+    btDispatcher* d = getDispatcher();
+    for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
+      btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+      const btScalar cap = btMin(depenetrationCap(m->getBody0()), depenetrationCap(m->getBody1()));
+      if (!(cap < BT_LARGE_FLOAT)) continue;
+      const btScalar deepest = -cap * info.m_timeStep / erp;
+      for (int k = 0; k < m->getNumContacts(); ++k) {
+        btManifoldPoint& p = m->getContactPoint(k);
+        if (p.m_distance1 < deepest) p.m_distance1 = deepest;
+      }
+    }
+  }
+  btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
 }  // namespace physics_detail
 
 // ---------------------------------------------------------------------------------------------

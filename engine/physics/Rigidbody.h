@@ -91,17 +91,19 @@ class Rigidbody final : public Component {
   // cap: fast spins integrate exactly.
   float maxAngularVelocity() const { return maxAngularVelocity_; }
   void setMaxAngularVelocity(float radPerSec);
-  // Kept for the designer. Bullet resolves deep overlaps by split impulses, which never add
-  // momentum, so no per-body cap is applied.
+  // The fastest a contact may push this body out of an overlap (m/s; default 1e32: no cap).
+  // A pair's smaller cap applies.
   float maxDepenetrationVelocity() const { return maxDepenetrationVelocity_; }
   void setMaxDepenetrationVelocity(float);
   // Bullet has one iteration count for the whole world: the highest requested by any body.
   int solverIterations() const { return solverIterations_; }
   void setSolverIterations(int);
+  // Stored for the designer; Bullet's solver has a single iteration count.
   int solverVelocityIterations() const { return solverVelocityIterations_; }
   void setSolverVelocityIterations(int);
   CollisionDetectionMode collisionDetectionMode() const { return collisionDetectionMode_; }
   void setCollisionDetectionMode(CollisionDetectionMode);
+  // Stored for the designer; transforms always show the last step's pose.
   RigidbodyInterpolation interpolation() const { return interpolation_; }
   void setInterpolation(RigidbodyInterpolation i) { interpolation_ = i; }
 

@@ -436,3 +436,32 @@ TEST(Rigidbody, MatchesBulletAloneBitForBit) {
 }
 
 }  // namespace
+
+// A box spawned half buried in the floor comes out no faster than its maximum depenetration
+// velocity, and still comes out; without a cap the solver throws it out much faster.
+TEST(Rigidbody, MaxDepenetrationVelocityCapsThePushOut) {
+  struct Case {
+    float cap;          // m/s; 1e32 = the default, no cap
+    float maxRiseSpeed; // fastest upward speed allowed over the first steps (m/s)
+    float minRiseSpeed; // the push must reach at least this (m/s)
+  };
+  const Case cases[] = {{1e32f, 1e9f, 2.0f}, {0.5f, 0.6f, 0.2f}};
+  for (const Case& c : cases) {
+    physics_test::Rig r;
+    r.floor();
+    engine::GameObject& b = r.box("Buried", {0, 0.3f, 0});  // 0.2 m into the floor
+    b.getComponent<engine::Rigidbody>()->setMaxDepenetrationVelocity(c.cap);
+    // The push shows as the rise per step: split impulses move the body without adding the
+    // push to its velocity.
+    float fastest = 0, y = b.transform().position().y;
+    for (int i = 0; i < 30; ++i) {
+      r.step();
+      const float now = b.transform().position().y;
+      fastest = std::max(fastest, (now - y) / physics_test::kH);
+      y = now;
+    }
+    EXPECT_LE(fastest, c.maxRiseSpeed) << "cap " << c.cap;
+    EXPECT_GE(fastest, c.minRiseSpeed) << "cap " << c.cap;
+    EXPECT_GT(b.transform().position().y, 0.35f) << "cap " << c.cap << ": it still comes out";
+  }
+}
