@@ -72,27 +72,36 @@ void PositionTracker::UpdateTracker() {
   Transform& self = transform();
   Transform* parent = self.parent();
   Transform* attach = tracking::resolve(Attach);
+  // The body's frame is its transform's pose: physics wrote it back after the last step and a
+  // user write since then is where the body will be teleported (and is cheaper to read). It is
+  // usually this object's own transform, whose rotation then serves both uses.
+  Transform& bodyT = body->transform();
   const Transform& tracked = attach ? *attach : self;
-  PositionError = Local ? target->localPosition() - tracked.localPosition()
-                        : target->position() - tracked.position();
+  // World position of the tracked point, read once: in world mode the error and the lever arm of
+  // the force at the attach point are the same pose (nothing moves in between).
+  Vec3 trackedPos;
+  if (Local) {
+    PositionError = target->localPosition() - tracked.localPosition();
+  } else {
+    trackedPos = tracked.position();
+    PositionError = target->position() - trackedPos;
+  }
 
   Force = positionPD.CalculatePD(PositionError, PositionProportional, PositionDerivative, h);
   if (Local && parent) Force = parent->transformDirection(Force);
   if (massRelative) Force *= body->mass();
   if (!x || !y || !z) {
-    // The body's frame is its transform's pose: physics wrote it back after the last step and
-    // a user write since then is where the body will be teleported (and is cheaper to read).
-    const Quat bodyRot = body->transform().rotation();
+    const Quat bodyRot = bodyT.rotation();
     Force = tracking::fromFrame(bodyRot, tracking::maskAxes(tracking::toFrame(bodyRot, Force), x, y, z));
   }
 
   if (TrackPosition) {
     const Vec3 f = Force * multiply;
-    if (!f.isFinite()) {
+    if (!tracking::isFiniteVec(f)) {
       // Bad input (a non-finite target or gain) must not reach the body; re-prime once it clears.
       positionPD.ResetController();
     } else if (f != Vec3{}) {
-      if (attach) body->addForceAtPosition(f, attach->position());
+      if (attach) body->addForceAtPosition(f, Local ? attach->position() : trackedPos);
       else body->addForce(f);
     }
     if (maxError > 0.0f && PositionError.magnitude() > maxError) {
@@ -100,34 +109,41 @@ void PositionTracker::UpdateTracker() {
       if (goal.isFinite()) {
         // Placed, not pulled: the transform write teleports the body, keeping rotation and
         // velocities; both controllers re-prime on the new error.
-        body->transform().setPosition(goal);
+        bodyT.setPosition(goal);
         ResetTracker();
       }
     }
   }
 
-  applyRotation(*body, *target, attach, h);
-}
-
-void PositionTracker::applyRotation(Rigidbody& body, const Transform& target, Transform* attach, float h) {
-  Transform& self = transform();
-  if (attach) targetQuaternion = Local ? attach->localRotation() : attach->rotation();
-  else if (!manualSetQuaternion) targetQuaternion = Local ? self.localRotation() : self.rotation();
+  // --- rotation (its poses are read after a snap, which rewrites the body's pose) ---
+  Quat selfRot;  // this object's world rotation, when read for the compared orientation
+  bool haveSelfRot = false;
+  Quat attachRot;  // world rotation of the attach point (when set), read once
+  if (attach) {
+    attachRot = attach->rotation();
+    targetQuaternion = Local ? attach->localRotation() : attachRot;
+  } else if (!manualSetQuaternion) {
+    if (Local) {
+      targetQuaternion = self.localRotation();
+    } else {
+      selfRot = self.rotation();
+      haveSelfRot = true;
+      targetQuaternion = selfRot;
+    }
+  }
 
   Vec3 error;
-  if (!tracking::rotationErrorDegrees(Local ? target.localRotation() : target.rotation(),
-                                      targetQuaternion, error)) {
+  if (!tracking::rotationErrorDegrees(Local ? target->localRotation() : target->rotation(), targetQuaternion,
+                                      error)) {
     // No usable compared orientation (a zero targetQuaternion): no rotation error, no torque.
     // The controller is armed so the first usable step primes it instead of kicking.
     Torque = {};
     rotationPD.ResetController();
     return;
   }
-  if (Local) {
-    if (Transform* parent = self.parent()) error = parent->transformDirection(error);
-  }
+  if (Local && parent) error = parent->transformDirection(error);
 
-  const float pk = massRelative ? RotationProportional * body.mass() : RotationProportional;
+  const float pk = massRelative ? RotationProportional * body->mass() : RotationProportional;
   Torque = rotationPD.CalculatePD(error, pk, RotationDerivative, h);
   if (!TrackRotation) return;
 
@@ -135,29 +151,31 @@ void PositionTracker::applyRotation(Rigidbody& body, const Transform& target, Tr
     const Quat r = axisT->rotation();
     Torque = tracking::fromFrame(r, {0, 0, tracking::toFrame(r, Torque).z * 0.5f});
   }
-  const Quat bodyRot = body.transform().rotation();  // the body's frame (see UpdateTracker)
+  const Quat bodyRot = (haveSelfRot && &bodyT == &self) ? selfRot : bodyT.rotation();
   // Torque is read back in the body's frame; the body receives the same torque in world space
   // (a body-relative torque turned with the pose at hand, which costs less than the body's own
-  // relative call, which reads its pose back from the simulation).
-  Vec3 world;
-  if (attach) {
-    const Quat a = attach->rotation();
-    world = tracking::fromFrame(a, tracking::maskAxes(tracking::toFrame(a, Torque), rotX, rotY, rotZ));
-    Torque = tracking::toFrame(bodyRot, world);
-  } else if (rotX && rotY && rotZ) {
-    world = Torque;
-    Torque = tracking::toFrame(bodyRot, world);
+  // relative call, which reads its pose back from the simulation). A mask that keeps every axis
+  // is skipped: turning into the attach frame and back would only add rounding.
+  const bool allAxes = rotX && rotY && rotZ;
+  Vec3 worldTorque;
+  if (allAxes) {
+    worldTorque = Torque;
+    Torque = tracking::toFrame(bodyRot, worldTorque);
+  } else if (attach) {
+    worldTorque =
+        tracking::fromFrame(attachRot, tracking::maskAxes(tracking::toFrame(attachRot, Torque), rotX, rotY, rotZ));
+    Torque = tracking::toFrame(bodyRot, worldTorque);
   } else {
     Torque = tracking::maskAxes(tracking::toFrame(bodyRot, Torque), rotX, rotY, rotZ);
-    world = tracking::fromFrame(bodyRot, Torque);
+    worldTorque = tracking::fromFrame(bodyRot, Torque);
   }
 
-  const Vec3 t = world * multiply;
-  if (!t.isFinite()) {
+  const Vec3 t = worldTorque * multiply;
+  if (!tracking::isFiniteVec(t)) {
     rotationPD.ResetController();
     return;
   }
-  if (t != Vec3{}) body.addTorque(t);
+  if (t != Vec3{}) body->addTorque(t);
 }
 
 void PositionTracker::visit(engine::FieldVisitor& v) {

@@ -77,8 +77,4 @@ class PositionTracker final : public engine::Component {
   // Read-back: torque of the last step before multiply; body frame after masking when
   // TrackRotation is set, otherwise the controller output in world space.
   engine::Vec3 Torque;
-
- private:
-  void applyRotation(engine::Rigidbody& body, const engine::Transform& target, engine::Transform* attach,
-                     float h);
 };

@@ -29,6 +29,10 @@ inline engine::Vec3 maskAxes(engine::Vec3 v, bool keepX, bool keepY, bool keepZ)
   return v;
 }
 
+// True when all three components are finite. Exact and branch-free: x * 0 is +-0 for every
+// finite x and NaN for an infinity or a NaN, and a sum of zeros is zero.
+inline bool isFiniteVec(const engine::Vec3& v) { return v.x * 0.0f + v.y * 0.0f + v.z * 0.0f == 0.0f; }
+
 // True when q can stand for an orientation: finite and not (near) zero. The trackers start
 // with a zero compared orientation, whose inverse is undefined.
 inline bool isUsableRotation(const engine::Quat& q);
@@ -45,6 +49,7 @@ inline bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& fro
 namespace detail {
 inline constexpr float kRad2Deg = 57.29577951308232f;
 inline constexpr float kMinSqrNorm = 1e-12f;  // below this a quaternion has no direction
+inline constexpr float kMaxSqrNorm = 1e30f;   // up to this, products of two stay far from overflow
 }  // namespace detail
 
 inline bool isUsableRotation(const engine::Quat& q) {
@@ -52,18 +57,36 @@ inline bool isUsableRotation(const engine::Quat& q) {
 }
 
 inline bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& from, engine::Vec3& error) {
-  error = {};
-  if (!isUsableRotation(to) || !isUsableRotation(from)) return false;
+  // Fast acceptance: a squared norm in (kMinSqrNorm, kMaxSqrNorm] has four finite components
+  // (a NaN fails the comparison, an infinity makes the sum infinite), and with both inputs that
+  // small the product below cannot overflow. Anything else takes the exact checks.
+  const float tt = engine::Quat::dot(to, to), ff = engine::Quat::dot(from, from);
+  const bool fast = tt > detail::kMinSqrNorm && tt <= detail::kMaxSqrNorm && ff > detail::kMinSqrNorm &&
+                    ff <= detail::kMaxSqrNorm;
+  if (!fast && (!isUsableRotation(to) || !isUsableRotation(from))) {
+    error = {};
+    return false;
+  }
   // For a non-unit from, inverse(from) is conjugate / |from|^2: a positive scale of the product,
-  // which changes neither the axis nor the angle.
-  engine::Quat q = to * from.conjugate();
-  if (!q.isFinite()) return false;
+  // which changes neither the axis nor the angle. Written out, this is to * conjugate(from)
+  // term for term (the conjugate's signs folded into the sums, which IEEE keeps exact).
+  engine::Quat q{((to.x * from.w - to.w * from.x) - to.y * from.z) + to.z * from.y,
+                 ((to.y * from.w - to.w * from.y) - to.z * from.x) + to.x * from.z,
+                 ((to.z * from.w - to.w * from.z) - to.x * from.y) + to.y * from.x,
+                 ((to.w * from.w + to.x * from.x) + to.y * from.y) + to.z * from.z};
+  if (!fast && !q.isFinite()) {
+    error = {};
+    return false;
+  }
   // q and -q are the same rotation; with w >= 0 the angle is already the shorter way (0..180),
   // which equals "angle in 0..360, minus 360 above 180" without its cancellation near 360.
   if (q.w < 0.0f) q = {-q.x, -q.y, -q.z, -q.w};
   const engine::Vec3 v{q.x, q.y, q.z};
   const float s = v.magnitude();
-  if (!(s > 1e-20f)) return true;  // identity: no error
+  if (!(s > 1e-20f)) {  // identity: no error
+    error = {};
+    return true;
+  }
   // Half angle atan2(s, w) in 0..pi/2. Trackers spend most steps close to their target, where
   // the odd series of atan(s / w) to the 7th power is exact in float (the first dropped term is
   // under 1.2e-9 of the result for s / w < 0.1, angles below about 11.4 degrees) and costs a

@@ -3,7 +3,12 @@
 // Bodies sit 1 m apart with 0.1 m spheres (no contacts). Tracked bodies hold themselves up
 // against gravity; the bare ones carry no gravity and drift at 0.3 m/s instead, so they stay
 // awake and move about as far per step as the tracked ones (a falling body would reach
-// hundreds of m/s over a run and make the bare step the more expensive one).
+// hundreds of m/s over a run and make the bare step the more expensive one). They also spin
+// at 0.3 rad/s about y without angular drag, as the tracked ones keep turning after their
+// targets (up to 0.35 rad/s): the simulation integrates a turning body at a higher cost than a
+// still one, and that cost belongs to the motion, not to the trackers. With an attach point,
+// the bare bodies carry the same child point (its world pose is refreshed by the physics
+// write-back whether or not a tracker reads it).
 //
 // Counters: ratio_to_bare (tracked step / bare step), tracker_ns_per_body (the difference per
 // body per step), allocs_per_step (tracked world, steady state), and in the second benchmark
@@ -39,8 +44,8 @@ struct TrackedScene {
   std::vector<PositionTracker*> trackers;
   float t = 0;
 
-  // withAttach: each tracker pulls a palm point 5 cm in front of the body's centre (the hand
-  // and held-object case: the force goes in at that point).
+  // withAttach: each body carries a palm point 5 cm in front of its centre, and each tracker
+  // pulls that point (the hand and held-object case: the force goes in at that point).
   explicit TrackedScene(bool withTrackers, bool withAttach = false) {
     world.addSystem<engine::PhysicsWorld>(world);
     world.time().setFixedDeltaTime(kStep);
@@ -55,18 +60,22 @@ struct TrackedScene {
       target.transform().setPosition(home);
       targets.push_back(&target.transform());
       homes.push_back(home);
+      Transform* palm = nullptr;
+      if (withAttach) {
+        GameObject& p = world.scene().createObject("Palm", &g.transform());
+        p.transform().setLocalPosition({0, 0, 0.05f});
+        palm = &p.transform();
+      }
       if (withTrackers) {
         auto& pt = g.addComponent<PositionTracker>();
         pt.TransTarget = &target.transform();
-        if (withAttach) {
-          GameObject& palm = world.scene().createObject("Palm", &g.transform());
-          palm.transform().setLocalPosition({0, 0, 0.05f});
-          pt.Attach = &palm.transform();
-        }
+        if (palm) pt.Attach = palm;
         trackers.push_back(&pt);
       } else {
         rb.setUseGravity(false);
+        rb.setAngularDrag(0);
         rb.setVelocity({0.3f, 0, 0});
+        rb.setAngularVelocity({0, 0.3f, 0});
       }
     }
     for (int i = 0; i < 30; ++i) frame();  // first updates, body creation, transients
@@ -92,7 +101,7 @@ using Clock = std::chrono::steady_clock;
 
 // Arg 0: trackers on the body origin; arg 1: trackers with an attach point.
 void BM_TrackersVsBareStep(benchmark::State& state) {
-  TrackedScene bare(false);
+  TrackedScene bare(false, state.range(0) != 0);
   TrackedScene tracked(true, state.range(0) != 0);
   double bareNs = 0, trackedNs = 0;
   uint64_t allocs = 0, bareAllocs = 0;
