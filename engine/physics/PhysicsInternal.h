@@ -331,6 +331,7 @@ struct PhysicsWorld::Impl {
   uint32_t stepIndex = 0;
   uint32_t queryStamp = 0;
   int solverIterationsApplied = 0;
+  bool anyDepenetrationCap = false;  // some body has a finite maximum depenetration velocity
 
   // Contact and trigger pairs.
   std::vector<physics_detail::PairRecord> pairs;   // slab; free slots have live = false

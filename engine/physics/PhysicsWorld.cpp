@@ -141,7 +141,7 @@ void ZovDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
   // cap * h / erp limits that speed to the pair's smaller cap; the real depth is measured anew
   // next step, so the body keeps coming out, only no faster than its cap.
   const btScalar erp = btMax(info.m_erp, info.m_erp2);
-  if (erp > 0 && info.m_timeStep > 0) {
+  if (w_->anyDepenetrationCap && erp > 0 && info.m_timeStep > 0) {
     btDispatcher* d = getDispatcher();
     for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
       btPersistentManifold* m = d->getManifoldByIndexInternal(i);
@@ -837,6 +837,9 @@ void PhysicsWorld::Impl::removeColliderObject(Collider& c) {
 }
 
 void PhysicsWorld::Impl::updateSolverIterations() {
+  anyDepenetrationCap = false;
+  for (const Rigidbody* b : bodies)
+    if (b->maxDepenetrationVelocity() < BT_LARGE_FLOAT) anyDepenetrationCap = true;
   const int n = owner.solverIterations();
   if (n != solverIterationsApplied) {
     // Bullet has one iteration count for the whole world: the highest any body asks for.

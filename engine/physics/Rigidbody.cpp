@@ -183,7 +183,10 @@ void Rigidbody::setInertiaTensorRotation(const Quat& q) {
 }
 
 void Rigidbody::setMaxAngularVelocity(float w) { maxAngularVelocity_ = std::max(0.0f, w); }
-void Rigidbody::setMaxDepenetrationVelocity(float v) { maxDepenetrationVelocity_ = std::max(0.0f, v); }
+void Rigidbody::setMaxDepenetrationVelocity(float v) {
+  maxDepenetrationVelocity_ = std::max(0.0f, v);
+  if (state_->world) state_->world->structureDirty = true;  // the world notes whether any body caps
+}
 void Rigidbody::setSolverIterations(int n) {
   solverIterations_ = std::max(1, n);
   if (state_->world) state_->world->structureDirty = true;
