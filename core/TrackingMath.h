@@ -50,6 +50,15 @@ namespace detail {
 inline constexpr float kRad2Deg = 57.29577951308232f;
 inline constexpr float kMinSqrNorm = 1e-12f;  // below this a quaternion has no direction
 inline constexpr float kMaxSqrNorm = 1e30f;   // up to this, products of two stay far from overflow
+inline constexpr float kTanPi8 = 0.41421356237309503f;
+inline constexpr float kTan3Pi8 = 2.414213562373095f;
+inline constexpr float kPi4 = 0.7853981633974483f;
+inline constexpr float kPi2 = 1.5707963267948966f;
+// atan(x) for |x| <= tan(pi/8): minimax odd polynomial, relative error under 2e-7.
+inline float atanReduced(float x) {
+  const float z = x * x;
+  return (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * x + x;
+}
 }  // namespace detail
 
 inline bool isUsableRotation(const engine::Quat& q) {
@@ -87,17 +96,24 @@ inline bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& fro
     error = {};
     return true;
   }
-  // Half angle atan2(s, w) in 0..pi/2. Trackers spend most steps close to their target, where
-  // the odd series of atan(s / w) to the 7th power is exact in float (the first dropped term is
-  // under 1.2e-9 of the result for s / w < 0.1, angles below about 11.4 degrees) and costs a
-  // fraction of the library call.
+  // Half angle atan2(s, w) in 0..pi/2 (s > 0, w >= 0). Trackers spend most steps close to their
+  // target, where the odd series of atan(s / w) to the 7th power is exact in float (the first
+  // dropped term is under 1.2e-9 of the result for s / w < 0.1, angles below about 11.4
+  // degrees). Above that, the classic three-range reduction (below tan(pi/8), around pi/4,
+  // beyond tan(3pi/8)) brings every argument under tan(pi/8) with one division, where a
+  // degree-9 minimax polynomial is within 2e-7 of the result (about 1.5 float roundings) at a
+  // fraction of the cost of the library call.
   float half;
   if (s < 0.1f * q.w) {
     const float r = s / q.w;
     const float r2 = r * r;
     half = r * (1.0f + r2 * (-1.0f / 3.0f + r2 * (1.0f / 5.0f - r2 * (1.0f / 7.0f))));
+  } else if (s <= detail::kTanPi8 * q.w) {
+    half = detail::atanReduced(s / q.w);
+  } else if (s <= detail::kTan3Pi8 * q.w) {
+    half = detail::kPi4 + detail::atanReduced((s - q.w) / (s + q.w));  // pi/4 + atan of the offset
   } else {
-    half = std::atan2(s, q.w);
+    half = detail::kPi2 - detail::atanReduced(q.w / s);  // w may be 0: a half turn
   }
   const float angle = 2.0f * half * detail::kRad2Deg;  // 0..180
   error = v * (angle / s);
