@@ -71,7 +71,8 @@ Quat Quat::lookRotation(const Vec3& forward, const Vec3& up) {
 Quat Quat::normalized() const {
   const float n = norm();
   if (!(n > 1e-12f) || !std::isfinite(n)) return identity();
-  return {x / n, y / n, z / n, w / n};
+  const float inv = 1.0f / n;  // one division, four products
+  return {x * inv, y * inv, z * inv, w * inv};
 }
 
 Quat Quat::inverse() const {

@@ -16,8 +16,9 @@ void Transform::updateWorld() const {
     worldRotation_ = (parent_->worldRotation_ * localRotation_).normalized();
     worldScale_ = scale(ps, localScale_);
   } else {
+    // Every writer of localRotation_ stores it normalised already.
     worldPosition_ = localPosition_;
-    worldRotation_ = localRotation_.normalized();
+    worldRotation_ = localRotation_;
     worldScale_ = localScale_;
   }
   worldDirty_ = false;
@@ -32,14 +33,6 @@ void Transform::markDirty(bool byUser) {
   for (Transform* c : children_) c->markDirty(byUser);
 }
 
-Vec3 Transform::position() const {
-  updateWorld();
-  return worldPosition_;
-}
-Quat Transform::rotation() const {
-  updateWorld();
-  return worldRotation_;
-}
 Vec3 Transform::lossyScale() const {
   updateWorld();
   return worldScale_;

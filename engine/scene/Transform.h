@@ -23,8 +23,15 @@ class Transform final : public Component {
   Transform() = default;
 
   // --- world pose ---
-  Vec3 position() const;
-  Quat rotation() const;
+  // Inline: read per step by every tracker and hand; the refresh itself stays out of line.
+  Vec3 position() const {
+    if (worldDirty_) updateWorld();
+    return worldPosition_;
+  }
+  Quat rotation() const {
+    if (worldDirty_) updateWorld();
+    return worldRotation_;
+  }
   Vec3 lossyScale() const;
   void setPosition(const Vec3& p);
   void setRotation(const Quat& q);

@@ -420,8 +420,8 @@ TEST(Rigidbody, MatchesBulletAloneBitForBit) {
     g.addComponent<BoxCollider>().setMaterial(m);
     g.addComponent<Rigidbody>().setMaxAngularVelocity(1e6f);
     boxes.push_back(&g);
-    // The transform stores the rotation normalized, and normalizes again for the world pose.
-    ref.addBox(p, q.normalized().normalized(), {1, 1, 1}, 1);
+    // The transform stores the rotation normalized; a root's world pose is that rotation.
+    ref.addBox(p, q.normalized(), {1, 1, 1}, 1);
   }
   for (int s = 0; s < 150; ++s) {
     r.step();
