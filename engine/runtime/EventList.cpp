@@ -78,7 +78,7 @@ size_t EventList::runtimeCount() const {
   return static_cast<size_t>(std::count_if(handlers_.begin(), handlers_.end(), [](const Handler& h) { return !h.removed; }));
 }
 
-const std::vector<EventBinding> EventList::bindings() const {
+std::vector<EventBinding> EventList::bindings() const {
   std::vector<EventBinding> out;
   for (const Bound& b : bindings_) out.push_back(b.binding);
   return out;

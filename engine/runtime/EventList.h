@@ -38,7 +38,7 @@ class EventList {
   void invoke();
 
   void addBinding(EventBinding b) { bindings_.push_back(Bound{std::move(b), {}, {}}); }
-  const std::vector<EventBinding> bindings() const;
+  std::vector<EventBinding> bindings() const;
   void clearBindings() { bindings_.clear(); }
   size_t runtimeCount() const;
   size_t bindingCount() const { return bindings_.size(); }

@@ -4,7 +4,7 @@ namespace engine {
 
 void ScriptedXRDevice::update(double time) {
   time_ = time;
-  frame_ = timeline_.sample(time);
+  timeline_.sampleInto(time, frame_);
 }
 
 float ScriptedXRDevice::axis(std::string_view name) const {

@@ -152,15 +152,32 @@ XRPose lerpPose(const XRPose& a, const XRPose& b, float u) {
 }  // namespace
 
 TimelineFrame Timeline::sample(double t) const {
-  if (keys_.empty()) return TimelineFrame{};
-  if (t <= keys_.front().t) return keys_.front().frame;
-  if (t >= keys_.back().t) return keys_.back().frame;
+  TimelineFrame f;
+  sampleInto(t, f);
+  return f;
+}
+
+void Timeline::sampleInto(double t, TimelineFrame& f) const {
+  // Copy-assigning into f reuses its map nodes, so sampling the same timeline every frame
+  // allocates nothing once the named axes and buttons have been seen.
+  if (keys_.empty()) {
+    f = TimelineFrame{};
+    return;
+  }
+  if (t <= keys_.front().t) {
+    f = keys_.front().frame;
+    return;
+  }
+  if (t >= keys_.back().t) {
+    f = keys_.back().frame;
+    return;
+  }
   // First key strictly after t; the previous one is at or before t.
   auto it = std::upper_bound(keys_.begin(), keys_.end(), t, [](double v, const TimelineKey& k) { return v < k.t; });
   const TimelineKey& b = *it;
   const TimelineKey& a = *(it - 1);
   const float u = b.t > a.t ? static_cast<float>((t - a.t) / (b.t - a.t)) : 1.0f;
-  TimelineFrame f = a.frame;  // booleans hold the earlier key's value
+  f = a.frame;  // booleans hold the earlier key's value
   f.xr.head = lerpPose(a.frame.xr.head, b.frame.xr.head, u);
   for (int h = 0; h < 2; ++h) {
     const XRControllerState& ca = a.frame.xr.hands[h];
@@ -175,7 +192,6 @@ TimelineFrame Timeline::sample(double t) const {
     auto bv = b.frame.axes.find(name);
     if (bv != b.frame.axes.end()) v = lerp(v, bv->second, u);
   }
-  return f;
 }
 
 }  // namespace engine

@@ -39,6 +39,8 @@ class Timeline {
   }
 
   TimelineFrame sample(double t) const;
+  // The same into an existing frame (reusing its storage: the device samples every frame).
+  void sampleInto(double t, TimelineFrame& out) const;
   double duration() const { return keys_.empty() ? 0.0 : keys_.back().t; }
   const std::vector<TimelineKey>& keys() const { return keys_; }
 
