@@ -1,5 +1,6 @@
 #include "app/Report.h"
 
+#include "engine/assets/Assets.h"
 #include "engine/math/MathUtil.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -31,9 +32,10 @@ std::string buildReport(engine::World& w, long steps) {
   json objects = json::array();
   std::vector<engine::Rigidbody*> bodies;
   w.scene().findObjectsOfType(bodies, true);
+  const engine::Assets* assets = engine::Assets::get(w);
   for (engine::Rigidbody* rb : bodies) {
     engine::GameObject& g = rb->gameObject();
-    if (!g.activeInHierarchy() && g.transform().root().gameObject().name() == "Templates") continue;
+    if (assets && assets->isTemplatePart(g)) continue;  // prepared copies, not in the scene
     json o;
     o["name"] = g.name();
     o["path"] = g.transform().path();

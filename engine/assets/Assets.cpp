@@ -276,6 +276,11 @@ void Assets::addTemplate(const std::string& name, GameObject& root) {
   templates_[name] = &root;
 }
 
+bool Assets::isTemplatePart(const GameObject& g) const {
+  const GameObject* holder = templatesRoot_.get();
+  return holder && g.transform().isChildOf(holder->transform());
+}
+
 std::string Assets::templateName(const GameObject& g) const {
   for (const auto& [name, ref] : templates_)
     if (ref.get() == &g) return name;

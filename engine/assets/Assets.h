@@ -30,6 +30,8 @@ class Assets final : public WorldSystem {
   GameObject* templateObject(const std::string& name);
   // Name of the template whose root is g, or empty.
   std::string templateName(const GameObject& g) const;
+  // True when g belongs to a template (lies under the hidden holder of templates).
+  bool isTemplatePart(const GameObject& g) const;
   // Registers an object built in code as a template (reparented under the hidden root).
   void addTemplate(const std::string& name, GameObject& root);
 
