@@ -161,8 +161,8 @@ void runOurs(benchmark::State& state, const std::vector<BoxSpec>& boxes, const s
 void runBullet(benchmark::State& state, const std::vector<BoxSpec>& boxes, const std::string& name) {
   BulletReferenceScene s;
   s.addBox({0, -0.5f, 0}, Quat::identity(), {100, 1, 100}, 0);
-  // The same rotation bits our transforms hand to Bullet (stored normalized, normalized again).
-  for (const BoxSpec& b : boxes) s.addBox(b.position, b.rotation.normalized().normalized(), {1, 1, 1}, 1);
+  // The same rotation bits our transforms hand to Bullet (a root stores its rotation normalized once).
+  for (const BoxSpec& b : boxes) s.addBox(b.position, b.rotation.normalized(), {1, 1, 1}, 1);
   for (int i = 0; i < kWarmup; ++i) s.step(kH);
   double total = 0;
   size_t allocs = 0;
@@ -315,7 +315,7 @@ void BM_Ragdolls_Bullet(benchmark::State& state) {
   for (int r = 0; r < 32; ++r) {
     std::vector<int> ids;
     for (const Bone& b : humanoid()) {
-      ids.push_back(s.addCapsule(ragdollOrigin(r) + lying(b.center), kLying.normalized().normalized(), b.radius, b.height,
+      ids.push_back(s.addCapsule(ragdollOrigin(r) + lying(b.center), kLying.normalized(), b.radius, b.height,
                                  kBoneMass));
       if (b.parent >= 0)
         s.addJoint(ids.back(), ids[static_cast<size_t>(b.parent)], ragdollOrigin(r) + lying(b.anchor), 45, kDriveSpring,

@@ -617,6 +617,10 @@ void PhysicsWorld::Impl::buildBody(Rigidbody& b) {
   removeBodyFromWorld(s);
 
   const btTransform bodyT = bodyFrame(b);
+  // The body is built at its transform's current pose: a user move before now needs no
+  // teleport on top (a second AABB update would only reorder the broadphase's bookkeeping,
+  // and with it the order in which contacts are found and solved).
+  b.transform().clearMovedByUser();
   const btTransform inv = bodyT.inverse();
   std::vector<MassPart> parts;
   parts.reserve(s.colliders.size());

@@ -400,38 +400,63 @@ TEST(Rigidbody, RemovingOnlyTheBodyLeavesAStaticCollider) {
 
 namespace {
 
-// The layer adds no physics of its own: a pile built through it matches Bullet alone with the
-// same settings, bit for bit.
+// The layer adds no physics of its own: scenes built through it match Bullet alone with the
+// same settings, bit for bit. A single column, and two layers of a grid where many pairs start
+// touching in the same step (the order contacts are found in changes the solve, so a stray
+// broadphase update anywhere in the layer shows up here).
 TEST(Rigidbody, MatchesBulletAloneBitForBit) {
-  Rig r;
-  BulletReferenceScene ref;
-  // The reference multiplies sqrt(0.6) by sqrt(0.6); ask our layer for the same arithmetic.
-  PhysicMaterial m;
-  m.dynamicFriction = std::sqrt(0.6f);
-  m.frictionCombine = PhysicMaterialCombine::Multiply;
-  r.box("Floor", {0, -0.5f, 0}, {20, 1, 20}, false).getComponent<Collider>()->setMaterial(m);
-  ref.addBox({0, -0.5f, 0}, Quat::identity(), {20, 1, 20}, 0);
-  std::vector<GameObject*> boxes;
-  for (int i = 0; i < 12; ++i) {
-    const Vec3 p{0.3f * static_cast<float>(i % 3), 0.5f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)};
-    const Quat q = Quat::euler(0, 10.0f * static_cast<float>(i), 0);
-    GameObject& g = r.world.scene().createObject("Box");
-    g.transform().setPositionAndRotation(p, q);
-    g.addComponent<BoxCollider>().setMaterial(m);
-    g.addComponent<Rigidbody>().setMaxAngularVelocity(1e6f);
-    boxes.push_back(&g);
-    // The transform stores the rotation normalized; a root's world pose is that rotation.
-    ref.addBox(p, q.normalized(), {1, 1, 1}, 1);
-  }
-  for (int s = 0; s < 150; ++s) {
-    r.step();
-    ref.step(kH);
-  }
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    const Vec3 a = boxes[i]->transform().position(), b = ref.position(static_cast<int>(i) + 1);
-    EXPECT_EQ(a.x, b.x) << i;
-    EXPECT_EQ(a.y, b.y) << i;
-    EXPECT_EQ(a.z, b.z) << i;
+  struct Layout {
+    const char* name;
+    int boxes;
+    int steps;
+    Vec3 (*position)(int);
+    Quat (*rotation)(int);
+  };
+  const Layout layouts[] = {
+      {"column", 12, 150,
+       [](int i) {
+         return Vec3{0.3f * static_cast<float>(i % 3), 0.5f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)};
+       },
+       [](int i) { return Quat::euler(0, 10.0f * static_cast<float>(i), 0); }},
+      {"grid", 200, 60,
+       [](int i) {
+         const int x = i % 10, z = (i / 10) % 10, y = i / 100;
+         return Vec3{x * 1.5f - 7 + 0.2f * static_cast<float>(y % 2), 0.8f + y * 1.5f, z * 1.5f - 7};
+       },
+       [](int i) { return Quat::euler(0, static_cast<float>((i * 37) % 90), static_cast<float>((i * 11) % 7)); }},
+  };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    Rig r;
+    BulletReferenceScene ref;
+    // The reference multiplies sqrt(0.6) by sqrt(0.6); ask our layer for the same arithmetic.
+    PhysicMaterial m;
+    m.dynamicFriction = std::sqrt(0.6f);
+    m.frictionCombine = PhysicMaterialCombine::Multiply;
+    r.box("Floor", {0, -0.5f, 0}, {40, 1, 40}, false).getComponent<Collider>()->setMaterial(m);
+    ref.addBox({0, -0.5f, 0}, Quat::identity(), {40, 1, 40}, 0);
+    std::vector<GameObject*> boxes;
+    for (int i = 0; i < l.boxes; ++i) {
+      const Vec3 p = l.position(i);
+      const Quat q = l.rotation(i);
+      GameObject& g = r.world.scene().createObject("Box");
+      g.transform().setPositionAndRotation(p, q);
+      g.addComponent<BoxCollider>().setMaterial(m);
+      g.addComponent<Rigidbody>().setMaxAngularVelocity(1e6f);
+      boxes.push_back(&g);
+      // The transform stores the rotation normalized; a root's world pose is that rotation.
+      ref.addBox(p, q.normalized(), {1, 1, 1}, 1);
+    }
+    for (int s = 0; s < l.steps; ++s) {
+      r.step();
+      ref.step(kH);
+    }
+    int differing = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const Vec3 a = boxes[i]->transform().position(), b = ref.position(static_cast<int>(i) + 1);
+      if (a.x != b.x || a.y != b.y || a.z != b.z) ++differing;
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 
