@@ -67,6 +67,10 @@ void PositionTracker::UpdateTracker() {
   if (!(multiply >= 0.0f)) multiply = 0.0f;
   if (multiply > 1.0f) multiply = 1.0f;
 
+  // Vectors and rotations stay in four-lane form from the pose reads to the body calls (the
+  // arithmetic is the Vec3/Quat arithmetic, lane by lane, at a fraction of the instructions).
+  using namespace engine::f4;
+
   // The step length is read now: it may have changed since the last step.
   const float h = world().time().fixedDeltaTime();
   Transform& self = transform();
@@ -79,32 +83,35 @@ void PositionTracker::UpdateTracker() {
   const Transform& tracked = attach ? *attach : self;
   // World position of the tracked point, read once: in world mode the error and the lever arm of
   // the force at the attach point are the same pose (nothing moves in between).
-  Vec3 trackedPos;
+  Float4 trackedPos = zero();
+  Float4 err;
   if (Local) {
-    PositionError = target->localPosition() - tracked.localPosition();
+    err = load3(target->localPosition()) - load3(tracked.localPosition());
   } else {
-    trackedPos = tracked.position();
-    PositionError = target->position() - trackedPos;
+    trackedPos = load3(tracked.position());
+    err = load3(target->position()) - trackedPos;
   }
+  store3(PositionError, err);
 
-  Force = positionPD.CalculatePD(PositionError, PositionProportional, PositionDerivative, h);
-  if (Local && parent) Force = parent->transformDirection(Force);
-  if (massRelative) Force *= body->mass();
+  Float4 force = positionPD.CalculatePD(err, PositionProportional, PositionDerivative, h);
+  if (Local && parent) force = rotate(load4(parent->rotation()), force);
+  if (massRelative) force = force * body->mass();
   if (!x || !y || !z) {
-    const Quat bodyRot = bodyT.rotation();
-    Force = tracking::fromFrame(bodyRot, tracking::maskAxes(tracking::toFrame(bodyRot, Force), x, y, z));
+    const Float4 bodyRot = load4(bodyT.rotation());
+    force = rotate(bodyRot, mask3(rotateInverse(bodyRot, force), x, y, z));
   }
+  store3(Force, force);
 
   if (TrackPosition) {
-    const Vec3 f = Force * multiply;
-    if (!tracking::isFiniteVec(f)) {
+    const Float4 f = force * multiply;
+    if (!isFinite3(f)) {
       // Bad input (a non-finite target or gain) must not reach the body; re-prime once it clears.
       positionPD.ResetController();
-    } else if (f != Vec3{}) {
-      if (attach) body->addForceAtPosition(f, Local ? attach->position() : trackedPos);
-      else body->addForce(f);
+    } else if (!isZero3(f)) {
+      if (attach) body->addForceAtPosition(toVec3(f), Local ? attach->position() : toVec3(trackedPos));
+      else body->addForce(toVec3(f));
     }
-    if (maxError > 0.0f && PositionError.magnitude() > maxError) {
+    if (maxError > 0.0f && length3(err) > maxError) {
       const Vec3 goal = target->position();
       if (goal.isFinite()) {
         // Placed, not pulled: the transform write teleports the body, keeping rotation and
@@ -116,66 +123,69 @@ void PositionTracker::UpdateTracker() {
   }
 
   // --- rotation (its poses are read after a snap, which rewrites the body's pose) ---
-  Quat selfRot;  // this object's world rotation, when read for the compared orientation
+  Float4 selfRot = zero();  // this object's world rotation, when read for the compared orientation
   bool haveSelfRot = false;
-  Quat attachRot;  // world rotation of the attach point (when set), read once
+  Float4 attachRot = zero();  // world rotation of the attach point (when set), read once
   if (attach) {
-    attachRot = attach->rotation();
-    targetQuaternion = Local ? attach->localRotation() : attachRot;
+    attachRot = load4(attach->rotation());
+    if (Local) targetQuaternion = attach->localRotation();
+    else store4(targetQuaternion, attachRot);
   } else if (!manualSetQuaternion) {
     if (Local) {
       targetQuaternion = self.localRotation();
     } else {
-      selfRot = self.rotation();
+      selfRot = load4(self.rotation());
       haveSelfRot = true;
-      targetQuaternion = selfRot;
+      store4(targetQuaternion, selfRot);
     }
   }
 
-  Vec3 error;
-  if (!tracking::rotationErrorDegrees(Local ? target->localRotation() : target->rotation(), targetQuaternion,
-                                      error)) {
+  Float4 error;
+  if (!tracking::rotationErrorDegrees(load4(Local ? target->localRotation() : target->rotation()),
+                                      load4(targetQuaternion), error)) {
     // No usable compared orientation (a zero targetQuaternion): no rotation error, no torque.
     // The controller is armed so the first usable step primes it instead of kicking.
     Torque = {};
     rotationPD.ResetController();
     return;
   }
-  if (Local && parent) error = parent->transformDirection(error);
+  if (Local && parent) error = rotate(load4(parent->rotation()), error);
 
   const float pk = massRelative ? RotationProportional * body->mass() : RotationProportional;
-  Torque = rotationPD.CalculatePD(error, pk, RotationDerivative, h);
-  if (!TrackRotation) return;
+  Float4 torque = rotationPD.CalculatePD(error, pk, RotationDerivative, h);
+  if (!TrackRotation) {
+    store3(Torque, torque);
+    return;
+  }
 
   if (const Transform* axisT = tracking::resolve(ignoreTransformAxis)) {
-    const Quat r = axisT->rotation();
-    Torque = tracking::fromFrame(r, {0, 0, tracking::toFrame(r, Torque).z * 0.5f});
+    const Float4 r = load4(axisT->rotation());
+    torque = rotate(r, set(0, 0, lane2(rotateInverse(r, torque)) * 0.5f, 0));
   }
-  const Quat bodyRot = (haveSelfRot && &bodyT == &self) ? selfRot : bodyT.rotation();
+  const Float4 bodyRot = (haveSelfRot && &bodyT == &self) ? selfRot : load4(bodyT.rotation());
   // Torque is read back in the body's frame; the body receives the same torque in world space
   // (a body-relative torque turned with the pose at hand, which costs less than the body's own
   // relative call, which reads its pose back from the simulation). A mask that keeps every axis
   // is skipped: turning into the attach frame and back would only add rounding.
-  const bool allAxes = rotX && rotY && rotZ;
-  Vec3 worldTorque;
-  if (allAxes) {
-    worldTorque = Torque;
-    Torque = tracking::toFrame(bodyRot, worldTorque);
+  Float4 worldTorque;
+  if (rotX && rotY && rotZ) {
+    worldTorque = torque;
+    torque = rotateInverse(bodyRot, worldTorque);
   } else if (attach) {
-    worldTorque =
-        tracking::fromFrame(attachRot, tracking::maskAxes(tracking::toFrame(attachRot, Torque), rotX, rotY, rotZ));
-    Torque = tracking::toFrame(bodyRot, worldTorque);
+    worldTorque = rotate(attachRot, mask3(rotateInverse(attachRot, torque), rotX, rotY, rotZ));
+    torque = rotateInverse(bodyRot, worldTorque);
   } else {
-    Torque = tracking::maskAxes(tracking::toFrame(bodyRot, Torque), rotX, rotY, rotZ);
-    worldTorque = tracking::fromFrame(bodyRot, Torque);
+    torque = mask3(rotateInverse(bodyRot, torque), rotX, rotY, rotZ);
+    worldTorque = rotate(bodyRot, torque);
   }
+  store3(Torque, torque);
 
-  const Vec3 t = worldTorque * multiply;
-  if (!tracking::isFiniteVec(t)) {
+  const Float4 t = worldTorque * multiply;
+  if (!isFinite3(t)) {
     rotationPD.ResetController();
     return;
   }
-  if (t != Vec3{}) body->addTorque(t);
+  if (!isZero3(t)) body->addTorque(toVec3(t));
 }
 
 void PositionTracker::visit(engine::FieldVisitor& v) {

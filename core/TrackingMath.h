@@ -1,6 +1,7 @@
 #pragma once
 // Small frame and rotation helpers shared by the trackers. Directions only (no scale or
 // translation); the quaternions are the unit rotations of transforms and bodies.
+#include "engine/math/Float4.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/Ref.h"
@@ -43,6 +44,9 @@ inline bool isUsableRotation(const engine::Quat& q);
 // angle comes from the arc tangent of the vector and scalar parts, which needs no clamp, stays
 // exact near identity and is never NaN for usable inputs.
 inline bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& from, engine::Vec3& error);
+// The same on four-lane values (quaternions as x, y, z, w; the error with lane w zero), bit for
+// bit, for callers that keep their poses in that form.
+inline bool rotationErrorDegrees(engine::f4::Float4 to, engine::f4::Float4 from, engine::f4::Float4& error);
 
 // --- definitions (inline: called per tracker per step, and their square root and arc tangent
 // overlap with the caller's work only when inlined) ---
@@ -65,35 +69,42 @@ inline bool isUsableRotation(const engine::Quat& q) {
   return q.isFinite() && engine::Quat::dot(q, q) > detail::kMinSqrNorm;
 }
 
-inline bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& from, engine::Vec3& error) {
+inline bool rotationErrorDegrees(engine::f4::Float4 to, engine::f4::Float4 from, engine::f4::Float4& error) {
+  using namespace engine::f4;
   // Fast acceptance: a squared norm in (kMinSqrNorm, kMaxSqrNorm] has four finite components
   // (a NaN fails the comparison, an infinity makes the sum infinite), and with both inputs that
   // small the product below cannot overflow. Anything else takes the exact checks.
-  const float tt = engine::Quat::dot(to, to), ff = engine::Quat::dot(from, from);
+  const float tt = dot4(to, to), ff = dot4(from, from);
   const bool fast = tt > detail::kMinSqrNorm && tt <= detail::kMaxSqrNorm && ff > detail::kMinSqrNorm &&
                     ff <= detail::kMaxSqrNorm;
-  if (!fast && (!isUsableRotation(to) || !isUsableRotation(from))) {
-    error = {};
-    return false;
+  if (!fast) {
+    engine::Quat t, f;
+    store4(t, to);
+    store4(f, from);
+    if (!isUsableRotation(t) || !isUsableRotation(f)) {
+      error = zero();
+      return false;
+    }
   }
   // For a non-unit from, inverse(from) is conjugate / |from|^2: a positive scale of the product,
-  // which changes neither the axis nor the angle. Written out, this is to * conjugate(from)
-  // term for term (the conjugate's signs folded into the sums, which IEEE keeps exact).
-  engine::Quat q{((to.x * from.w - to.w * from.x) - to.y * from.z) + to.z * from.y,
-                 ((to.y * from.w - to.w * from.y) - to.z * from.x) + to.x * from.z,
-                 ((to.z * from.w - to.w * from.z) - to.x * from.y) + to.y * from.x,
-                 ((to.w * from.w + to.x * from.x) + to.y * from.y) + to.z * from.z};
-  if (!fast && !q.isFinite()) {
-    error = {};
-    return false;
+  // which changes neither the axis nor the angle.
+  Float4 q = mulConjugate(to, from);
+  if (!fast) {
+    engine::Quat c;
+    store4(c, q);
+    if (!c.isFinite()) {
+      error = zero();
+      return false;
+    }
   }
   // q and -q are the same rotation; with w >= 0 the angle is already the shorter way (0..180),
   // which equals "angle in 0..360, minus 360 above 180" without its cancellation near 360.
-  if (q.w < 0.0f) q = {-q.x, -q.y, -q.z, -q.w};
-  const engine::Vec3 v{q.x, q.y, q.z};
-  const float s = v.magnitude();
+  q = withPositiveW(q);
+  const Float4 v = xyz(q);
+  const float w = lane3(q);
+  const float s = length3(v);
   if (!(s > 1e-20f)) {  // identity: no error
-    error = {};
+    error = zero();
     return true;
   }
   // Half angle atan2(s, w) in 0..pi/2 (s > 0, w >= 0). Trackers spend most steps close to their
@@ -104,20 +115,27 @@ inline bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& fro
   // degree-9 minimax polynomial is within 2e-7 of the result (about 1.5 float roundings) at a
   // fraction of the cost of the library call.
   float half;
-  if (s < 0.1f * q.w) {
-    const float r = s / q.w;
+  if (s < 0.1f * w) {
+    const float r = s / w;
     const float r2 = r * r;
     half = r * (1.0f + r2 * (-1.0f / 3.0f + r2 * (1.0f / 5.0f - r2 * (1.0f / 7.0f))));
-  } else if (s <= detail::kTanPi8 * q.w) {
-    half = detail::atanReduced(s / q.w);
-  } else if (s <= detail::kTan3Pi8 * q.w) {
-    half = detail::kPi4 + detail::atanReduced((s - q.w) / (s + q.w));  // pi/4 + atan of the offset
+  } else if (s <= detail::kTanPi8 * w) {
+    half = detail::atanReduced(s / w);
+  } else if (s <= detail::kTan3Pi8 * w) {
+    half = detail::kPi4 + detail::atanReduced((s - w) / (s + w));  // pi/4 + atan of the offset
   } else {
-    half = detail::kPi2 - detail::atanReduced(q.w / s);  // w may be 0: a half turn
+    half = detail::kPi2 - detail::atanReduced(w / s);  // w may be 0: a half turn
   }
   const float angle = 2.0f * half * detail::kRad2Deg;  // 0..180
   error = v * (angle / s);
   return true;
+}
+
+inline bool rotationErrorDegrees(const engine::Quat& to, const engine::Quat& from, engine::Vec3& error) {
+  engine::f4::Float4 e;
+  const bool ok = rotationErrorDegrees(engine::f4::load4(to), engine::f4::load4(from), e);
+  error = engine::f4::toVec3(e);
+  return ok;
 }
 
 }  // namespace tracking

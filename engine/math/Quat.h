@@ -47,9 +47,8 @@ struct Quat {
   // the zero quaternion maps to itself.
   Quat inverse() const;
   Quat conjugate() const { return {-x, -y, -z, w}; }
-  bool isFinite() const {
-    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
-  }
+  // Branch-free, as Vec3::isFinite.
+  bool isFinite() const { return x * 0.0f + y * 0.0f + z * 0.0f + w * 0.0f == 0.0f; }
   bool isZero() const { return x == 0 && y == 0 && z == 0 && w == 0; }
 
   // Euler angles (degrees) with each angle in [0, 360): x read back in [-90, 90] then folded.

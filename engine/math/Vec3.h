@@ -30,7 +30,8 @@ struct Vec3 {
     const float m = magnitude();
     return m > 1e-5f ? Vec3{x / m, y / m, z / m} : Vec3{};
   }
-  bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+  // x * 0 is +-0 for every finite x and NaN for an infinity or a NaN: exact and branch-free.
+  bool isFinite() const { return x * 0.0f + y * 0.0f + z * 0.0f == 0.0f; }
 
   static constexpr Vec3 zero() { return {0, 0, 0}; }
   static constexpr Vec3 one() { return {1, 1, 1}; }

@@ -174,10 +174,6 @@ struct BodyState {
   int depth = 0;             // hierarchy depth, for parents-first write-back
   // Pending state while not built (or between steps).
   Vec3 pendingVelocity{}, pendingAngularVelocity{};
-  // Accumulated for the next step: velocity changes (m/s, rad/s, world).
-  Vec3 force{}, accel{}, impulse{}, velChange{};
-  Vec3 torque{}, angAccel{}, angImpulse{}, angVelChange{};
-  bool hasPending = false;
   bool hasMoveTarget = false, hasMoveRotation = false;
   Vec3 movePosition{};
   Quat moveRotation{};

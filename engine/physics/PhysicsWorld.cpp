@@ -958,7 +958,7 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
     Transform& t = b->transform();
     const bool kinematic = b->isKinematic();
     // Fast path for the common sleeping body: nothing moved it, nothing pushes it.
-    if (stepping && !rb->isActive() && !kinematic && !t.movedByUser() && !s.hasPending && !s.dampingDirty &&
+    if (stepping && !rb->isActive() && !kinematic && !t.movedByUser() && !b->pendingPushes().used && !s.dampingDirty &&
         s.triggers.empty() && s.colliders.size() == 1 && &s.colliders[0]->transform() == &t) {
       s.activeAtStart = false;
       s.preStepVelocity = Vec3{};
@@ -1009,17 +1009,36 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
       s.preStepVelocity = fromBt(rb->getLinearVelocity());
       continue;
     }
-    if (s.hasPending || b->constraints()) {
+    ForceAccumulator& pushes = b->pendingPushes();
+    if (pushes.used || b->constraints()) {
       btVector3 v = rb->getLinearVelocity(), w = rb->getAngularVelocity();
-      if (s.hasPending) {
+      if (const uint8_t p = pushes.used) {
+        // dv = (F/m + a) h + J/m + dv', dw = I^-1 (T h + L) + (alpha h + dw'), summed only over
+        // the modes used since the last step (a tracker pushes with force and torque alone).
+        using A = ForceAccumulator;
         const btScalar invM = rb->getInvMass();
-        v += toBt((s.force * invM + s.accel) * h + s.impulse * invM + s.velChange);
-        const btMatrix3x3& invI = rb->getInvInertiaTensorWorld();
-        w += invI * toBt(s.torque * h + s.angImpulse) + toBt(s.angAccel * h + s.angVelChange);
-        s.force = s.accel = s.impulse = s.velChange = Vec3{};
-        s.torque = s.angAccel = s.angImpulse = s.angVelChange = Vec3{};
-        s.hasPending = false;
-        rb->activate(true);
+        if (p & A::kLinear) {
+          Vec3 dv = (p & A::kForce) ? pushes.force * invM : Vec3{};
+          if (p & A::kAccel) dv += pushes.accel;
+          dv *= h;
+          if (p & A::kImpulse) dv += pushes.impulse * invM;
+          if (p & A::kVelChange) dv += pushes.velChange;
+          v += toBt(dv);
+        }
+        if (p & (A::kTorque | A::kAngImpulse)) {
+          Vec3 m = (p & A::kTorque) ? pushes.torque * h : Vec3{};
+          if (p & A::kAngImpulse) m += pushes.angImpulse;
+          w += rb->getInvInertiaTensorWorld() * toBt(m);
+        }
+        if (p & (A::kAngAccel | A::kAngVelChange)) {
+          Vec3 dw = (p & A::kAngAccel) ? pushes.angAccel * h : Vec3{};
+          if (p & A::kAngVelChange) dw += pushes.angVelChange;
+          w += toBt(dw);
+        }
+        pushes.clear();
+        // Pushed bodies wake, and their time towards sleep starts over (activate(true) does
+        // both; it is skipped when there is nothing to reset).
+        if (rb->getActivationState() != ACTIVE_TAG || rb->getDeactivationTime() != 0) rb->activate(true);
         s.activeAtStart = true;
       }
       // Frozen axes hold still whatever was written to the velocity.

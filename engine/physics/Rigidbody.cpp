@@ -86,9 +86,7 @@ void Rigidbody::setIsKinematic(bool k) {
   if (k == isKinematic_) return;
   isKinematic_ = k;
   BodyState& s = *state_;
-  s.force = s.accel = s.impulse = s.velChange = Vec3{};
-  s.torque = s.angAccel = s.angImpulse = s.angVelChange = Vec3{};
-  s.hasPending = false;
+  pushes_.clear();
   s.hasMoveTarget = s.hasMoveRotation = false;
   s.pendingVelocity = s.pendingAngularVelocity = Vec3{};
   changed(0);
@@ -223,29 +221,7 @@ void Rigidbody::moveRotation(const Quat& q) {
   state_->moveRotation = q.normalized();
 }
 
-void Rigidbody::addForce(const Vec3& f, ForceMode m) {
-  if (isKinematic_ || !f.isFinite()) return;
-  BodyState& s = *state_;
-  switch (m) {
-    case ForceMode::Force: s.force += f; break;
-    case ForceMode::Acceleration: s.accel += f; break;
-    case ForceMode::Impulse: s.impulse += f; break;
-    case ForceMode::VelocityChange: s.velChange += f; break;
-  }
-  s.hasPending = true;
-}
 void Rigidbody::addRelativeForce(const Vec3& f, ForceMode m) { addForce(rotation() * f, m); }
-void Rigidbody::addTorque(const Vec3& t, ForceMode m) {
-  if (isKinematic_ || !t.isFinite()) return;
-  BodyState& s = *state_;
-  switch (m) {
-    case ForceMode::Force: s.torque += t; break;
-    case ForceMode::Acceleration: s.angAccel += t; break;
-    case ForceMode::Impulse: s.angImpulse += t; break;
-    case ForceMode::VelocityChange: s.angVelChange += t; break;
-  }
-  s.hasPending = true;
-}
 void Rigidbody::addRelativeTorque(const Vec3& t, ForceMode m) { addTorque(rotation() * t, m); }
 void Rigidbody::addForceAtPosition(const Vec3& f, const Vec3& p, ForceMode m) {
   if (isKinematic_ || !f.isFinite() || !p.isFinite()) return;

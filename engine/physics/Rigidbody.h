@@ -12,6 +12,7 @@
 // join the next body up the hierarchy.
 #include "engine/math/Quat.h"
 #include "engine/math/Vec3.h"
+#include "engine/physics/ForceAccumulator.h"
 #include "engine/scene/Component.h"
 
 #include <memory>
@@ -23,7 +24,6 @@ struct BodyState;
 }
 class PhysicsWorld;
 
-enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 enum RigidbodyConstraints : int {
   None = 0,
   FreezePositionX = 2,
@@ -115,9 +115,14 @@ class Rigidbody final : public Component {
   void movePosition(const Vec3&);
   void moveRotation(const Quat&);
 
-  void addForce(const Vec3& f, ForceMode m = ForceMode::Force);
+  // Kinematic bodies ignore pushes, and non-finite ones are dropped.
+  void addForce(const Vec3& f, ForceMode m = ForceMode::Force) {
+    if (!isKinematic_ && f.isFinite()) pushes_.addForce(f, m);
+  }
   void addRelativeForce(const Vec3& f, ForceMode m = ForceMode::Force);
-  void addTorque(const Vec3& t, ForceMode m = ForceMode::Force);
+  void addTorque(const Vec3& t, ForceMode m = ForceMode::Force) {
+    if (!isKinematic_ && t.isFinite()) pushes_.addTorque(t, m);
+  }
   void addRelativeTorque(const Vec3& t, ForceMode m = ForceMode::Force);
   void addForceAtPosition(const Vec3& f, const Vec3& worldPoint, ForceMode m = ForceMode::Force);
   // Pushes away from center (lowered by upwardsModifier for the direction), strength falling
@@ -135,6 +140,7 @@ class Rigidbody final : public Component {
   PhysicsWorld* physicsWorld() const;
   // Internal to the physics layer (opaque outside it).
   physics_detail::BodyState& physicsState() const { return *state_; }
+  ForceAccumulator& pendingPushes() { return pushes_; }
 
  private:
   friend class PhysicsWorld;
@@ -159,6 +165,7 @@ class Rigidbody final : public Component {
   CollisionDetectionMode collisionDetectionMode_ = CollisionDetectionMode::Discrete;
   RigidbodyInterpolation interpolation_ = RigidbodyInterpolation::None;
 
+  ForceAccumulator pushes_;  // since the last step
   std::unique_ptr<physics_detail::BodyState> state_;
 };
 

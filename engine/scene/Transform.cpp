@@ -47,11 +47,21 @@ void Transform::setWorldPoseInternal(const Vec3& p, const Quat& q, bool byUser) 
     localPosition_ = {ps.x != 0 ? local.x / ps.x : 0, ps.y != 0 ? local.y / ps.y : 0,
                       ps.z != 0 ? local.z / ps.z : 0};
     localRotation_ = (inv * q).normalized();
-  } else {
-    localPosition_ = p;
-    localRotation_ = q.normalized();
+    markDirty(byUser);
+    return;
   }
-  markDirty(byUser);
+  localPosition_ = p;
+  localRotation_ = q.normalized();
+  // A root's world pose is its local pose: the cache is written through instead of being
+  // marked stale (the same values updateWorld would copy), so the readers of a pose the
+  // physics just wrote back (every tracker, every step) find it current. Only the children
+  // become stale.
+  worldPosition_ = localPosition_;
+  worldRotation_ = localRotation_;
+  worldScale_ = localScale_;
+  worldDirty_ = false;
+  if (byUser) movedByUser_ = true;
+  for (Transform* c : children_) c->markDirty(byUser);
 }
 
 void Transform::setPosition(const Vec3& p) { setWorldPoseInternal(p, rotation(), true); }
