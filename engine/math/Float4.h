@@ -126,6 +126,19 @@ inline Float4 mulConjugate(Float4 to, Float4 from) {
   return {_mm_add_ps(_mm_add_ps(_mm_add_ps(a, _mm_xor_ps(b, negXYZ)), _mm_xor_ps(c, negXYZ)), d)};
 }
 
+// a * b as Quat::operator*(Quat), each lane summed as
+//   x: ((a.w b.x + a.x b.w) + a.y b.z) - a.z b.y   (y, z alike, cycled)
+//   w: ((a.w b.w - a.x b.x) - a.y b.y) - a.z b.z
+inline Float4 mulQuat(Float4 a, Float4 b) {
+  const __m128 p = a.v, q = b.v;
+  const __m128 negW = _mm_setr_ps(0.0f, 0.0f, 0.0f, -0.0f);
+  const __m128 w = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)), q);
+  const __m128 x = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 2, 1, 0)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 3, 3, 3)));
+  const __m128 y = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 2, 1)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 0, 2)));
+  const __m128 z = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 1, 0, 2)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 0, 2, 1)));
+  return {_mm_add_ps(_mm_add_ps(_mm_add_ps(w, _mm_xor_ps(x, negW)), _mm_xor_ps(y, negW)), _mm_xor_ps(z, _mm_set1_ps(-0.0f)))};
+}
+
 // Lanes x, y, z all finite (lane w ignored). x * 0 is +-0 for finite x and NaN otherwise.
 inline bool isFinite3(Float4 a) {
   const __m128 z = _mm_mul_ps(a.v, _mm_setzero_ps());
@@ -176,6 +189,10 @@ inline Float4 mulConjugate(Float4 t, Float4 f) {
   return {((t.x * f.w - t.w * f.x) - t.y * f.z) + t.z * f.y, ((t.y * f.w - t.w * f.y) - t.z * f.x) + t.x * f.z,
           ((t.z * f.w - t.w * f.z) - t.x * f.y) + t.y * f.x, ((t.w * f.w + t.x * f.x) + t.y * f.y) + t.z * f.z};
 }
+inline Float4 mulQuat(Float4 a, Float4 b) {
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+          a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
 inline bool isFinite3(Float4 a) { return a.x * 0.0f + a.y * 0.0f + a.z * 0.0f == 0.0f; }
 inline bool isZero3(Float4 a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }
 
@@ -185,5 +202,12 @@ inline bool isZero3(Float4 a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f
 inline float length3(Float4 a) { return std::sqrt(dot3(a, a)); }
 // v in the frame whose world rotation is the unit quaternion q (conjugate(q) * v).
 inline Float4 rotateInverse(Float4 q, Float4 v) { return rotate(conjugate(q), v); }
+// Quat::normalized: q times the reciprocal of its norm; identity for a zero, tiny or
+// non-finite norm.
+inline Float4 normalizedQuat(Float4 q) {
+  const float n = std::sqrt(dot4(q, q));
+  if (!(n > 1e-12f) || !(n * 0.0f == 0.0f)) return set(0, 0, 0, 1);
+  return q * (1.0f / n);
+}
 
 }  // namespace engine::f4

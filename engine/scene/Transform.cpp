@@ -1,5 +1,6 @@
 #include "engine/scene/Transform.h"
 
+#include "engine/math/Float4.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
@@ -11,10 +12,15 @@ void Transform::updateWorld() const {
   if (!worldDirty_) return;
   if (parent_) {
     parent_->updateWorld();
-    const Vec3 ps = parent_->worldScale_;
-    worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * scale(ps, localPosition_);
-    worldRotation_ = (parent_->worldRotation_ * localRotation_).normalized();
-    worldScale_ = scale(ps, localScale_);
+    // position = parent position + parent rotation * (parent scale * local position), rotation =
+    // normalized(parent rotation * local rotation), scale = parent scale * local scale: the
+    // Vec3/Quat arithmetic in four lanes (same bits; children of moving bodies refresh every step).
+    using namespace f4;
+    const Float4 pr = load4(parent_->worldRotation_);
+    const Float4 ps = load3(parent_->worldScale_);
+    store3(worldPosition_, load3(parent_->worldPosition_) + f4::rotate(pr, ps * load3(localPosition_)));
+    store4(worldRotation_, normalizedQuat(mulQuat(pr, load4(localRotation_))));
+    store3(worldScale_, ps * load3(localScale_));
   } else {
     // Every writer of localRotation_ stores it normalised already.
     worldPosition_ = localPosition_;
