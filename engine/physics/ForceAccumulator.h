@@ -1,7 +1,7 @@
 #pragma once
 // ForceAccumulator: what a rigid body has been pushed with since its last physics step, one sum
 // per force mode, world space: N, m/s^2, N s, m/s and N m, rad/s^2, N m s, rad/s. The physics
-// step turns the sums into velocity changes and clears them. Plain data with inline adds: every
+// step turns the used sums into velocity changes and clears them. Plain data with inline adds: every
 // tracker and hand pushes its body once or twice per step.
 #include "engine/math/Vec3.h"
 
@@ -12,7 +12,8 @@ namespace engine {
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 struct ForceAccumulator {
-  // Bits of `used`, one per sum; a sum whose bit is clear is zero.
+  // Bits of `used`, one per sum. A sum whose bit is clear holds no meaning (it is not zeroed
+  // between steps: clearing is one store and the next add starts it afresh).
   enum : uint8_t {
     kForce = 1 << 0,
     kAccel = 1 << 1,
@@ -32,21 +33,27 @@ struct ForceAccumulator {
 
   void addForce(const Vec3& f, ForceMode m) {
     switch (m) {
-      case ForceMode::Force: force += f; used |= kForce; break;
-      case ForceMode::Acceleration: accel += f; used |= kAccel; break;
-      case ForceMode::Impulse: impulse += f; used |= kImpulse; break;
-      case ForceMode::VelocityChange: velChange += f; used |= kVelChange; break;
+      case ForceMode::Force: add(force, f, kForce); break;
+      case ForceMode::Acceleration: add(accel, f, kAccel); break;
+      case ForceMode::Impulse: add(impulse, f, kImpulse); break;
+      case ForceMode::VelocityChange: add(velChange, f, kVelChange); break;
     }
   }
   void addTorque(const Vec3& t, ForceMode m) {
     switch (m) {
-      case ForceMode::Force: torque += t; used |= kTorque; break;
-      case ForceMode::Acceleration: angAccel += t; used |= kAngAccel; break;
-      case ForceMode::Impulse: angImpulse += t; used |= kAngImpulse; break;
-      case ForceMode::VelocityChange: angVelChange += t; used |= kAngVelChange; break;
+      case ForceMode::Force: add(torque, t, kTorque); break;
+      case ForceMode::Acceleration: add(angAccel, t, kAngAccel); break;
+      case ForceMode::Impulse: add(angImpulse, t, kAngImpulse); break;
+      case ForceMode::VelocityChange: add(angVelChange, t, kAngVelChange); break;
     }
   }
-  void clear() { *this = ForceAccumulator{}; }
+  void clear() { used = 0; }
+
+ private:
+  void add(Vec3& sum, const Vec3& v, uint8_t bit) {
+    sum = (used & bit) ? sum + v : v;
+    used |= bit;
+  }
 };
 
 }  // namespace engine

@@ -41,7 +41,8 @@ class Component : public Object {
   ~Component() override;
 
   GameObject& gameObject() const { return *gameObject_; }
-  Transform& transform() const;
+  // The object's transform (cached here: read by most components every step).
+  Transform& transform() const { return *transform_; }
   Scene& scene() const;
   World& world() const;
 
@@ -91,6 +92,7 @@ class Component : public Object {
   void optOut(Hook h) { optedOut_ |= static_cast<uint8_t>(1u << h); }
 
   GameObject* gameObject_ = nullptr;
+  Transform* transform_ = nullptr;  // gameObject_'s, which keeps it for its whole life
   uint64_t sequence_ = 0;  // creation order within the scene
   bool enabled_ = true;
   bool created_ = false;       // onCreate has run

@@ -43,6 +43,7 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
 void Scene::attachComponent(GameObject& g, std::unique_ptr<Component> c) {
   Component& ref = *c;
   ref.gameObject_ = &g;
+  ref.transform_ = &g.transform();
   ref.instanceId_ = nextInstanceId();
   ref.sequence_ = nextSequence_++;
   g.components_.push_back(std::move(c));
