@@ -1,6 +1,9 @@
 # Shared compile settings for every Zov target.
 function(zov_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # Nothing here reads errno after a math call: without it a square root is one instruction
+  # instead of a range check around it (results are the same IEEE values).
+  target_compile_options(${target} PRIVATE -fno-math-errno)
   # GCC 12 at -O2/-O3 reports -Wrestrict inside std::string's operator+ (a known false positive
   # of that compiler's string inlining); it stays a warning there instead of failing the build.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
