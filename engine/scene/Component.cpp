@@ -8,7 +8,6 @@ namespace engine {
 Component::~Component() = default;
 
 Scene& Component::scene() const { return gameObject_->scene(); }
-World& Component::world() const { return gameObject_->scene().world(); }
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroyed_ && gameObject_->activeInHierarchy();

@@ -44,7 +44,8 @@ class Component : public Object {
   // The object's transform (cached here: read by most components every step).
   Transform& transform() const { return *transform_; }
   Scene& scene() const;
-  World& world() const;
+  // The world that owns the scene (fixed for the scene's life; cached like the transform).
+  World& world() const { return *world_; }
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool e);
@@ -93,6 +94,7 @@ class Component : public Object {
 
   GameObject* gameObject_ = nullptr;
   Transform* transform_ = nullptr;  // gameObject_'s, which keeps it for its whole life
+  World* world_ = nullptr;          // gameObject_'s scene's
   uint64_t sequence_ = 0;  // creation order within the scene
   bool enabled_ = true;
   bool created_ = false;       // onCreate has run

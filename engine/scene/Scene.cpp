@@ -44,6 +44,7 @@ void Scene::attachComponent(GameObject& g, std::unique_ptr<Component> c) {
   Component& ref = *c;
   ref.gameObject_ = &g;
   ref.transform_ = &g.transform();
+  ref.world_ = world_;
   ref.instanceId_ = nextInstanceId();
   ref.sequence_ = nextSequence_++;
   g.components_.push_back(std::move(c));
