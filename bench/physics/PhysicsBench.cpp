@@ -100,6 +100,11 @@ std::vector<BoxSpec> stackScene() {
   return out;
 }
 
+// One measured step each, kept out of line so a profiler can count exactly the measured steps
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredStep*').
+__attribute__((noinline)) void measuredStep(World& w) { w.frame(kH); }
+__attribute__((noinline)) void measuredStep(BulletReferenceScene& s) { s.step(kH); }
+
 std::map<std::string, double> gMsPerStep;
 std::map<std::string, double> gAllocsPerStep;
 std::map<std::string, uint64_t> gPoseHash;
@@ -141,7 +146,7 @@ void runOurs(benchmark::State& state, const std::vector<BoxSpec>& boxes, const s
     const size_t a0 = gAllocations;
     gTrap = std::getenv("ZOV_TRAP_ALLOC") != nullptr;
     const auto t0 = std::chrono::steady_clock::now();
-    w.frame(kH);
+    measuredStep(w);
     gTrap = false;
     const auto t1 = std::chrono::steady_clock::now();
     allocs += gAllocations - a0;
@@ -170,7 +175,7 @@ void runBullet(benchmark::State& state, const std::vector<BoxSpec>& boxes, const
   for (auto _ : state) {
     const size_t a0 = gAllocations;
     const auto t0 = std::chrono::steady_clock::now();
-    s.step(kH);
+    measuredStep(s);
     const auto t1 = std::chrono::steady_clock::now();
     allocs += gAllocations - a0;
     total += std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -295,7 +300,7 @@ void BM_Ragdolls_Ours(benchmark::State& state) {
     const size_t a0 = gAllocations;
     gTrap = std::getenv("ZOV_TRAP_ALLOC") != nullptr;
     const auto t0 = std::chrono::steady_clock::now();
-    w.frame(kH);
+    measuredStep(w);
     gTrap = false;
     const auto t1 = std::chrono::steady_clock::now();
     allocs += gAllocations - a0;
@@ -328,7 +333,7 @@ void BM_Ragdolls_Bullet(benchmark::State& state) {
   int steps = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    s.step(kH);
+    measuredStep(s);
     const auto t1 = std::chrono::steady_clock::now();
     total += std::chrono::duration<double, std::milli>(t1 - t0).count();
     ++steps;
@@ -349,7 +354,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Rounds alternate Bullet alone and our layer, so a burst of machine load hits both; the
   // fastest round of each counts.
-  for (int round = 0; round < 3; ++round) {
+  // ZOV_BENCH_ROUNDS=1 gives one round (for profilers); 3 by default.
+  const char* roundsEnv = std::getenv("ZOV_BENCH_ROUNDS");
+  const int rounds = roundsEnv ? std::clamp(std::atoi(roundsEnv), 1, 10) : 3;
+  for (int round = 0; round < rounds; ++round) {
     benchmark::RegisterBenchmark("Pile/Bullet", BM_Pile_Bullet)->Iterations(kMeasured)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Pile/Ours", BM_Pile_Ours)->Iterations(kMeasured)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Stack/Bullet", BM_Stack_Bullet)->Iterations(kMeasured)->Unit(benchmark::kMillisecond);

@@ -73,7 +73,10 @@ void Collider::setIsTrigger(bool t) {
 
 void Collider::setMaterial(const PhysicMaterial& m) {
   material_ = m;
-  if (state_->world && state_->owner) state_->world->markBodyDirty(*state_->owner);
+  if (PhysicsWorld::Impl* w = state_->world) {
+    if (state_->owner) w->markBodyDirty(*state_->owner);
+    w->refreshFlagsOf(*this);  // the objects carry the material (applies to the next contact)
+  }
 }
 
 void Collider::shapeChanged() {

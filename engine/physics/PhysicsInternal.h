@@ -37,11 +37,29 @@ inline btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(
 
 enum class ActorKind : uint8_t { Static, Body, Trigger };
 
+// Whether an object has components that may handle contact events (anything but Transform and
+// the physics components). Cached on (component count, last component id), which changes with
+// every add and every removal.
+struct ListenCache {
+  size_t count = ~size_t{0};
+  int lastId = 0;
+  uint32_t step = 0;  // checked during this step already
+  bool listens = false;
+};
+
 // The user pointer of every collision object we own.
+// The fields up to `children` are read per contact pair and per integrated body: keep them
+// within 64 bytes (BodyState places its actor on a cache line of its own).
 struct Actor {
   ActorKind kind = ActorKind::Static;
+  float maxAngularVelocity = 7.0f;  // rad/s, the body's cap (Body kind), kept here for the integrator
   Rigidbody* body = nullptr;     // Body: the body itself; Trigger: the attached body or null
   Collider* single = nullptr;    // the collider when the object's shape is one collider
+  // The one object whose components decide whether this object's contacts are heard: the
+  // single collider's object when the body (if any) sits on that same object; null otherwise
+  // (then each collider is asked).
+  GameObject* listenObject = nullptr;
+  ListenCache listen;            // for listenObject
   std::vector<Collider*> children;  // compound child index -> collider (Body kind, compound)
   bool dynamic() const;          // a non-kinematic body (or attached to one)
   Collider* colliderFor(int childIndex) const {
@@ -54,7 +72,8 @@ struct Actor {
 inline Actor* actorOf(const btCollisionObject* o) { return o ? static_cast<Actor*>(o->getUserPointer()) : nullptr; }
 
 // Pair-filter facts packed into btCollisionObject::m_userIndex, so the per-pair filter reads
-// only the two objects Bullet already holds. m_userIndex2 is the owning body's key (0: none).
+// only the two objects Bullet already holds. m_userIndex2 is the owning body's key (0: none);
+// m_userIndex3 is the per-step listen stamp (see PhysicsWorld::Impl::objectQuiet).
 enum ObjectFlags : int {
   kLayerMask = 31,      // layer of the object's single collider
   kSingle = 1 << 5,     // the shape is one collider (else a compound filtered per child)
@@ -62,17 +81,12 @@ enum ObjectFlags : int {
   kTrigger = 1 << 7,
   kHasBody = 1 << 8,    // a body, or a trigger attached to one
   kIgnores = 1 << 9,    // the single collider is named in some ignore pair
+  // The object's material combine modes (PhysicMaterialCombine, 2 bits each); its friction and
+  // bounciness sit in the object's own m_friction / m_restitution, so the per-point material
+  // callbacks read only the two objects Bullet hands them.
+  kFrictionCombineShift = 10,
+  kBounceCombineShift = 12,
   kOurs = 1 << 29,
-};
-
-// Whether an object has components that may handle contact events (anything but Transform and
-// the physics components). Cached on (component count, last component id), which changes with
-// every add and every removal.
-struct ListenCache {
-  size_t count = ~size_t{0};
-  int lastId = 0;
-  uint32_t step = 0;  // checked during this step already
-  bool listens = false;
 };
 
 // Open-addressing map from pair key to slot (linear probing, backward-shift deletion): no
@@ -156,11 +170,25 @@ struct ColliderState {
   ListenCache listen;
 };
 
-struct BodyState {
+// Aligned so that the fields every per-step pass reads share the first cache line, and the
+// actor (read per contact pair) the second.
+struct alignas(64) BodyState {
+  std::unique_ptr<btRigidBody> rb;
+  Transform* transform = nullptr;  // the body's own transform, set on registration
+  Vec3 preStepVelocity{};          // m/s, of the centre of mass after this step's pushes
+  bool inWorld = false;
+  bool kinematic = false;          // as built (a change of the setting rebuilds the body)
+  // One solid collider on the body's own transform and no trigger: nothing but the body
+  // itself follows its pose (kept by flush; a stale false only takes the longer path).
+  bool simple = false;
+  bool dampingDirty = true;
+  bool activeAtStart = false;
+  bool movedThisStep = false;
+  bool comIdentity = true;  // the centre-of-mass frame is the body frame (no multiply needed)
+  bool hasMoveTarget = false, hasMoveRotation = false;
+  alignas(64) Actor actor;
   PhysicsWorld::Impl* world = nullptr;
   uint64_t order = 0;
-  Actor actor;
-  std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<Collider*> colliders;  // solid colliders attached, in registration order
   std::vector<Collider*> triggers;   // trigger colliders attached
@@ -168,20 +196,13 @@ struct BodyState {
   Vec3 autoCom{};
   Vec3 autoInertia{1, 1, 1};
   Quat autoInertiaRotation{};
-  bool inWorld = false;
   bool dirty = true;         // shape, mass properties or flags must be rebuilt
-  bool dampingDirty = true;
   int depth = 0;             // hierarchy depth, for parents-first write-back
   // Pending state while not built (or between steps).
   Vec3 pendingVelocity{}, pendingAngularVelocity{};
-  bool hasMoveTarget = false, hasMoveRotation = false;
   Vec3 movePosition{};
   Quat moveRotation{};
-  bool movedThisStep = false;
-  Vec3 preStepVelocity{};
-  bool activeAtStart = false;
   btTransform comInv = btTransform::getIdentity();
-  bool comIdentity = true;  // the centre-of-mass frame is the body frame (no multiply needed)
   ListenCache listen;
   uint32_t generation = 0;  // incremented whenever rb is recreated (joints rebuild on change)
   uint32_t buildCount = 0;  // incremented on every build (joints re-frame on change)
@@ -405,6 +426,8 @@ struct PhysicsWorld::Impl {
   void refreshFlags(btCollisionObject* o, const physics_detail::Actor& a);
   void refreshFlagsOf(Collider& c);
   bool sideListens(Collider& c);
+  // No collider the object stands for has a listening side this step (cached on the object).
+  bool objectQuiet(const btCollisionObject* o);
   int findPair(btPersistentManifold* m, Collider* ca, Collider* cb, bool trigger);
   static uint64_t pairKey(const Collider& a, const Collider& b);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace engine {
 
@@ -31,20 +32,22 @@ PhysicMaterial materialOf(const Actor* a) {
   return {};
 }
 
+bool bothOurs(int fa, int fb) { return fa >= 0 && fb >= 0 && (fa & fb & kOurs); }
+PhysicMaterialCombine combineOf(int flags, int shift) { return static_cast<PhysicMaterialCombine>((flags >> shift) & 3); }
+
+// Materials as refreshFlags stored them on the objects (see ObjectFlags).
 btScalar combinedFriction(const btCollisionObject* o0, const btCollisionObject* o1) {
-  const Actor* a = actorOf(o0);
-  const Actor* b = actorOf(o1);
-  if (!a || !b) return btManifoldResult::calculateCombinedFriction(o0, o1);
-  const PhysicMaterial ma = materialOf(a), mb = materialOf(b);
-  return combineMaterialValue(ma.dynamicFriction, ma.frictionCombine, mb.dynamicFriction, mb.frictionCombine);
+  const int fa = o0->getUserIndex(), fb = o1->getUserIndex();
+  if (!bothOurs(fa, fb)) return btManifoldResult::calculateCombinedFriction(o0, o1);
+  return combineMaterialValue(o0->getFriction(), combineOf(fa, kFrictionCombineShift), o1->getFriction(),
+                              combineOf(fb, kFrictionCombineShift));
 }
 
 btScalar combinedRestitution(const btCollisionObject* o0, const btCollisionObject* o1) {
-  const Actor* a = actorOf(o0);
-  const Actor* b = actorOf(o1);
-  if (!a || !b) return btManifoldResult::calculateCombinedRestitution(o0, o1);
-  const PhysicMaterial ma = materialOf(a), mb = materialOf(b);
-  return combineMaterialValue(ma.bounciness, ma.bounceCombine, mb.bounciness, mb.bounceCombine);
+  const int fa = o0->getUserIndex(), fb = o1->getUserIndex();
+  if (!bothOurs(fa, fb)) return btManifoldResult::calculateCombinedRestitution(o0, o1);
+  return combineMaterialValue(o0->getRestitution(), combineOf(fa, kBounceCombineShift), o1->getRestitution(),
+                              combineOf(fb, kBounceCombineShift));
 }
 
 // Per-point materials for compound bodies whose children differ (CF_CUSTOM_MATERIAL_CALLBACK).
@@ -100,7 +103,7 @@ void ZovDynamicsWorld::integrateTransforms(btScalar h) {
     if (!rb->isActive() || rb->isStaticOrKinematicObject()) continue;
     const Actor* a = actorOf(rb);
     if (!a || !a->body) continue;
-    const btScalar maxW = a->body->maxAngularVelocity();
+    const btScalar maxW = a->maxAngularVelocity;
     btVector3 w = rb->getAngularVelocity();
     btScalar w2 = w.length2();
     if (w2 > maxW * maxW) {
@@ -419,6 +422,7 @@ void PhysicsWorld::Impl::addBody(Rigidbody& b) {
   if (s.world) return;
   s.world = this;
   s.order = nextOrder++;
+  s.transform = &b.transform();
   bodies.push_back(&b);
   writeBackDirty = true;
   markBodyDirty(b);
@@ -451,6 +455,7 @@ void PhysicsWorld::Impl::removeBody(Rigidbody& b) {
   s.compound.reset();
   s.actor.single = nullptr;
   s.actor.children.clear();
+  s.actor.listenObject = nullptr;
   ++s.generation;
   structureDirty = true;
 }
@@ -607,6 +612,14 @@ btTransform shapeInBody(const Rigidbody& b, const Collider& c, const btTransform
 
 }  // namespace
 
+namespace {
+void setListenObject(Actor& a) {
+  a.listenObject = nullptr;
+  a.listen = ListenCache{};
+  if (a.single && (!a.body || &a.body->gameObject() == &a.single->gameObject())) a.listenObject = &a.single->gameObject();
+}
+}  // namespace
+
 void PhysicsWorld::Impl::buildBody(Rigidbody& b) {
   BodyState& s = b.physicsState();
   s.dirty = false;
@@ -721,8 +734,11 @@ void PhysicsWorld::Impl::buildBody(Rigidbody& b) {
     }
     shape = s.compound.get();
   }
+  setListenObject(s.actor);
+  s.actor.maxAngularVelocity = b.maxAngularVelocity();
 
   const bool kinematic = b.isKinematic();
+  s.kinematic = kinematic;
   const btVector3 inertia = kinematic ? btVector3(0, 0, 0) : toBt(useInertia);
   if (!s.rb) {
     btRigidBody::btRigidBodyConstructionInfo ci(kinematic ? 0 : mass, nullptr, shape, inertia);
@@ -813,6 +829,7 @@ void PhysicsWorld::Impl::buildColliderObject(Collider& c) {
   s.actor.single = &c;
   s.actor.body = s.owner;
   s.actor.children.clear();
+  setListenObject(s.actor);
   o->setUserPointer(&s.actor);
   refreshFlags(o, s.actor);
   int flags = btCollisionObject::CF_STATIC_OBJECT;
@@ -888,6 +905,10 @@ void PhysicsWorld::Impl::flush() {
     else
       removeColliderObject(*c);
   }
+  for (Rigidbody* b : bodies) {
+    BodyState& s = b->physicsState();
+    s.simple = s.triggers.empty() && s.colliders.size() == 1 && &s.colliders[0]->transform() == s.transform;
+  }
   if (writeBackDirty) {
     writeBackDirty = false;
     for (Rigidbody* b : bodies) {
@@ -955,11 +976,11 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
     BodyState& s = b->physicsState();
     btRigidBody* rb = s.rb.get();
     if (!rb || !s.inWorld) continue;
-    Transform& t = b->transform();
-    const bool kinematic = b->isKinematic();
+    Transform& t = *s.transform;
+    const bool kinematic = s.kinematic;
     // Fast path for the common sleeping body: nothing moved it, nothing pushes it.
     if (stepping && !rb->isActive() && !kinematic && !t.movedByUser() && !b->pendingPushes().used && !s.dampingDirty &&
-        s.triggers.empty() && s.colliders.size() == 1 && &s.colliders[0]->transform() == &t) {
+        s.simple) {
       s.activeAtStart = false;
       s.preStepVelocity = Vec3{};
       continue;
@@ -979,8 +1000,8 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
       const btTransform T = target * s.com;
       if (!samePose(T, rb->getWorldTransform())) rb->setWorldTransform(T);
     }
-    // Child colliders moved relative to their body rebuild it.
-    for (Collider* c : s.colliders) {
+    // Child colliders moved relative to their body rebuild it (a simple body has none).
+    for (Collider* c : s.simple ? std::span<Collider* const>{} : std::span<Collider* const>(s.colliders)) {
       Transform& ct = c->transform();
       if (&ct == &t || !ct.movedByUser()) continue;
       ct.clearMovedByUser();
@@ -988,7 +1009,7 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
       if (ct.lossyScale() != cs.builtScale || !samePose(bodyFrame(*b).inverse() * shapeWorld(*c), cs.inBody))
         markBodyDirty(*b);
     }
-    for (Collider* c : s.triggers) {
+    for (Collider* c : s.simple ? std::span<Collider* const>{} : std::span<Collider* const>(s.triggers)) {
       Transform& ct = c->transform();
       ColliderState& cs = c->physicsState();
       if (&ct != &t && ct.movedByUser()) {
@@ -1072,7 +1093,7 @@ void PhysicsWorld::Impl::writeBack() {
   for (Rigidbody* b : writeBackOrder) {
     BodyState& s = b->physicsState();
     if (!s.rb || !s.inWorld) continue;
-    if (b->isKinematic()) {
+    if (s.kinematic) {
       if (!s.movedThisStep) continue;
       s.movedThisStep = false;
     } else if (!s.activeAtStart && !s.rb->isActive()) {
@@ -1080,10 +1101,10 @@ void PhysicsWorld::Impl::writeBack() {
     }
     if (s.comIdentity) {
       const btTransform& T = s.rb->getWorldTransform();
-      b->transform().setWorldPoseFromPhysics(fromBt(T.getOrigin()), fromBt(T.getRotation()));
+      s.transform->setWorldPoseFromPhysics(fromBt(T.getOrigin()), fromBt(T.getRotation()));
     } else {
       const btTransform T = s.rb->getWorldTransform() * s.comInv;
-      b->transform().setWorldPoseFromPhysics(fromBt(T.getOrigin()), fromBt(T.getRotation()));
+      s.transform->setWorldPoseFromPhysics(fromBt(T.getOrigin()), fromBt(T.getRotation()));
     }
   }
 }
@@ -1112,6 +1133,12 @@ void PhysicsWorld::Impl::refreshFlags(btCollisionObject* o, const Actor& a) {
   if (a.kind == ActorKind::Trigger) f |= kTrigger;
   if (a.body) f |= kHasBody;
   if (a.dynamic()) f |= kDynamic;
+  // Bullet reads these two fields only through the combine callbacks, which we replace.
+  const PhysicMaterial m = materialOf(&a);
+  o->setFriction(m.dynamicFriction);
+  o->setRestitution(m.bounciness);
+  f |= static_cast<int>(m.frictionCombine) << kFrictionCombineShift;
+  f |= static_cast<int>(m.bounceCombine) << kBounceCombineShift;
   o->setUserIndex(f);
   o->setUserIndex2(a.body ? static_cast<int>(a.body->physicsState().order) : 0);
 }
@@ -1172,6 +1199,31 @@ bool PhysicsWorld::Impl::sideListens(Collider& c) {
   return b && &b->gameObject() != &c.gameObject() && objectListens(b->gameObject(), b->physicsState().listen, stepIndex);
 }
 
+bool PhysicsWorld::Impl::objectQuiet(const btCollisionObject* o) {
+  // Stamp in m_userIndex3: +step when nothing behind the object listens this step, -step when
+  // something does. Bullet leaves the field alone; step 0 (at wrap) is never stamped.
+  const int stamp = static_cast<int>(stepIndex & 0x7fffffffu);
+  const int seen = o->getUserIndex3();
+  if (stamp != 0 && seen == stamp) return true;
+  if (stamp != 0 && seen == -stamp) return false;
+  const Actor* a = actorOf(o);
+  if (!a || o->getUserIndex() < 0 || !(o->getUserIndex() & kOurs)) return false;
+  bool quiet = true;
+  if (a->listenObject) {
+    quiet = !objectListens(*a->listenObject, const_cast<Actor*>(a)->listen, stepIndex);
+  } else if (a->single) {
+    quiet = !sideListens(*a->single);
+  } else {
+    for (Collider* c : a->children)
+      if (sideListens(*c)) {
+        quiet = false;
+        break;
+      }
+  }
+  if (stamp != 0) const_cast<btCollisionObject*>(o)->setUserIndex3(quiet ? stamp : -stamp);
+  return quiet;
+}
+
 int PhysicsWorld::Impl::findPair(btPersistentManifold* m, Collider* ca, Collider* cb, bool trigger) {
   // The manifold remembers its last pair slot (m_companionIdA is unused by the single-threaded
   // dispatcher), which spares the hash lookup in steady state.
@@ -1227,6 +1279,9 @@ void PhysicsWorld::Impl::collectPairs() {
     if (!np) continue;
     // A sleeping pair nobody tracks stays as it is (it is looked at again when it wakes).
     if (m->m_companionIdA == 0 && !m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
+    // Nobody on either side can hear this pair: its points would all be passed over below
+    // (decided once per object per step, so most manifolds cost only their two objects).
+    if (objectQuiet(m->getBody0()) && objectQuiet(m->getBody1())) continue;
     const Actor* A = actorOf(m->getBody0());
     const Actor* B = actorOf(m->getBody1());
     if (!A || !B) continue;

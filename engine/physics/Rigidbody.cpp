@@ -180,7 +180,10 @@ void Rigidbody::setInertiaTensorRotation(const Quat& q) {
   changed(0);
 }
 
-void Rigidbody::setMaxAngularVelocity(float w) { maxAngularVelocity_ = std::max(0.0f, w); }
+void Rigidbody::setMaxAngularVelocity(float w) {
+  maxAngularVelocity_ = std::max(0.0f, w);
+  state_->actor.maxAngularVelocity = maxAngularVelocity_;
+}
 void Rigidbody::setMaxDepenetrationVelocity(float v) {
   maxDepenetrationVelocity_ = std::max(0.0f, v);
   if (state_->world) state_->world->structureDirty = true;  // the world notes whether any body caps

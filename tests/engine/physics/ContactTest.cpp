@@ -320,6 +320,64 @@ TEST(Contacts, ComponentsAddedAtRunTimeWorkFromNextStep) {
   EXPECT_LT(g.transform().position().y, 0.0f);
 }
 
+// Contacts nobody hears are passed over whole; the moment a listener appears on either side
+// (on the collider's object or on the body's object above it), the pair begins for it, even
+// when the pair has been touching unheard for a long time.
+TEST(Contacts, ListenerAddedToLongUnheardPairSeesABegin) {
+  Rig r;
+  GameObject& floor = r.floor();
+  GameObject& box = r.box("Box", {-3, 0.5f, 0});
+  GameObject& root = r.world.scene().createObject("Root");
+  root.transform().setPosition({3, 0.6f, 0});
+  root.addComponent<Rigidbody>();
+  GameObject& foot = r.world.scene().createObject("Foot", &root.transform());
+  foot.transform().setLocalPosition({0, -0.5f, 0});
+  foot.addComponent<BoxCollider>().setSize({0.5f, 0.2f, 0.5f});
+  r.step(30);
+  // Awake and resting: both pairs touch every step, unheard.
+  auto& boxRec = box.addComponent<Recorder>();
+  auto& rootRec = root.addComponent<Recorder>();
+  r.step();
+  ASSERT_EQ(boxRec.log.size(), 1u);
+  EXPECT_EQ(boxRec.log[0], "begin:Floor");
+  ASSERT_EQ(rootRec.log.size(), 1u);
+  EXPECT_EQ(rootRec.log[0], "begin:Floor");
+  EXPECT_EQ(rootRec.thisColliders[0], "Foot");
+  // Unheard again, then heard from the floor's side: a fresh begin for each touching body.
+  r.world.scene().destroyImmediate(&boxRec);
+  r.world.scene().destroyImmediate(&rootRec);
+  r.step(3);
+  auto& floorRec = floor.addComponent<Recorder>();
+  r.step();
+  EXPECT_EQ(floorRec.count("begin:Box"), 1);
+  EXPECT_EQ(floorRec.count("begin:Foot"), 1);  // the collider touching it
+  EXPECT_EQ(floorRec.count("end:Box"), 0);
+}
+
+// The material callbacks read what setMaterial stored on the collision objects: a change at run
+// time applies to the next contact points, on a static collider as on a body.
+TEST(Materials, FrictionChangedAtRunTimeAppliesToTouchingPairs) {
+  auto slideSpeed = [](bool changeFloor, bool changeBox) {
+    Rig r;
+    GameObject& floor = r.floor();
+    GameObject& box = r.box("Box", {0, 0.5f, 0});
+    r.step(10);
+    box.getComponent<Rigidbody>()->setVelocity({3, 0, 0});
+    r.step(3);
+    PhysicMaterial ice;
+    ice.dynamicFriction = 0;
+    ice.frictionCombine = PhysicMaterialCombine::Minimum;  // Minimum wins over Average
+    if (changeFloor) floor.getComponent<Collider>()->setMaterial(ice);
+    if (changeBox) box.getComponent<Collider>()->setMaterial(ice);
+    r.step(20);
+    return box.getComponent<Rigidbody>()->velocity().x;
+  };
+  // 0.6 friction takes about 0.6 g (5.9 m/s^2) off the speed: 3 m/s is gone in ~0.5 s.
+  EXPECT_LT(slideSpeed(false, false), 2.0f);
+  EXPECT_GT(slideSpeed(true, false), 2.6f);
+  EXPECT_GT(slideSpeed(false, true), 2.6f);
+}
+
 }  // namespace
 
 #include "engine/physics/PhysicsComponents.h"
