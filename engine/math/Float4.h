@@ -1,6 +1,7 @@
 #pragma once
 // Float4: four float lanes for code that runs for every body in every physics step (the
-// trackers). SSE2 where the compiler has it (every x86-64 CPU), four plain floats elsewhere.
+// trackers, child transforms). SSE2 where the compiler has it (every x86-64 CPU), the
+// portable four plain floats elsewhere.
 //
 // Contract: every operation is the IEEE single-precision operation of the scalar Vec3 / Quat
 // code, lane by lane and in the same order (dot3 sums x, then y, then z; rotate is
@@ -12,6 +13,7 @@
 #include "engine/math/Quat.h"
 #include "engine/math/Vec3.h"
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -23,8 +25,71 @@
 
 namespace engine::f4 {
 
-#if ZOV_FLOAT4_SSE
+// Four plain floats with the same operations lane by lane: the build's Float4 where SSE2 is
+// missing, and always compiled so that tests hold both forms to the scalar results.
+namespace portable {
+struct Float4 {
+  float x, y, z, w;
+};
 
+inline Float4 zero() { return {0, 0, 0, 0}; }
+inline Float4 splat(float s) { return {s, s, s, s}; }
+inline Float4 set(float x, float y, float z, float w) { return {x, y, z, w}; }
+inline Float4 load3(const Vec3& p) { return {p.x, p.y, p.z, 0}; }
+inline Float4 load4(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline void store3(Vec3& out, Float4 a) { out = {a.x, a.y, a.z}; }
+inline void store4(Quat& out, Float4 a) { out = {a.x, a.y, a.z, a.w}; }
+inline Vec3 toVec3(Float4 a) { return {a.x, a.y, a.z}; }
+inline Float4 operator+(Float4 a, Float4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+inline Float4 operator-(Float4 a, Float4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+inline Float4 operator*(Float4 a, Float4 b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
+inline Float4 operator*(Float4 a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
+inline float lane0(Float4 a) { return a.x; }
+inline float lane1(Float4 a) { return a.y; }
+inline float lane2(Float4 a) { return a.z; }
+inline float lane3(Float4 a) { return a.w; }
+inline float dot3(Float4 a, Float4 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot4(Float4 a, Float4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline Float4 cross3(Float4 a, Float4 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, a.w * b.w - a.w * b.w};
+}
+inline Float4 conjugate(Float4 q) { return {-q.x, -q.y, -q.z, q.w}; }
+inline Float4 withPositiveW(Float4 q) { return q.w < 0.0f ? Float4{-q.x, -q.y, -q.z, -q.w} : q; }
+inline Float4 xyz(Float4 a) { return {a.x, a.y, a.z, 0}; }
+inline Float4 mask3(Float4 a, bool keepX, bool keepY, bool keepZ) {
+  return {keepX ? a.x : 0, keepY ? a.y : 0, keepZ ? a.z : 0, 0};
+}
+inline Float4 rotate(Float4 q, Float4 v) {
+  const Float4 u = xyz(q);
+  const Float4 t = cross3(u, v) * 2.0f;
+  return xyz(v + t * splat(q.w) + cross3(u, t));
+}
+inline Float4 mulConjugate(Float4 t, Float4 f) {
+  return {((t.x * f.w - t.w * f.x) - t.y * f.z) + t.z * f.y, ((t.y * f.w - t.w * f.y) - t.z * f.x) + t.x * f.z,
+          ((t.z * f.w - t.w * f.z) - t.x * f.y) + t.y * f.x, ((t.w * f.w + t.x * f.x) + t.y * f.y) + t.z * f.z};
+}
+inline Float4 mulQuat(Float4 a, Float4 b) {
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+          a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+inline bool isFinite3(Float4 a) { return a.x * 0.0f + a.y * 0.0f + a.z * 0.0f == 0.0f; }
+inline bool isZero3(Float4 a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }
+
+// Vec3's magnitude: the square root of dot3(a, a).
+inline float length3(Float4 a) { return std::sqrt(dot3(a, a)); }
+// v in the frame whose world rotation is the unit quaternion q (conjugate(q) * v).
+inline Float4 rotateInverse(Float4 q, Float4 v) { return rotate(conjugate(q), v); }
+// Quat::normalized: q times the reciprocal of its norm; identity for a zero, tiny or
+// non-finite norm.
+inline Float4 normalizedQuat(Float4 q) {
+  const float n = std::sqrt(dot4(q, q));
+  if (!(n > 1e-12f) || !(n * 0.0f == 0.0f)) return set(0, 0, 0, 1);
+  return q * (1.0f / n);
+}
+
+}  // namespace portable
+
+#if ZOV_FLOAT4_SSE
 struct Float4 {
   __m128 v;
 };
@@ -147,57 +212,6 @@ inline bool isFinite3(Float4 a) {
 // Lanes x, y, z all exactly zero (either sign).
 inline bool isZero3(Float4 a) { return (_mm_movemask_ps(_mm_cmpeq_ps(a.v, _mm_setzero_ps())) & 7) == 7; }
 
-#else  // four plain floats, the same operations lane by lane
-
-struct Float4 {
-  float x, y, z, w;
-};
-
-inline Float4 zero() { return {0, 0, 0, 0}; }
-inline Float4 splat(float s) { return {s, s, s, s}; }
-inline Float4 set(float x, float y, float z, float w) { return {x, y, z, w}; }
-inline Float4 load3(const Vec3& p) { return {p.x, p.y, p.z, 0}; }
-inline Float4 load4(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline void store3(Vec3& out, Float4 a) { out = {a.x, a.y, a.z}; }
-inline void store4(Quat& out, Float4 a) { out = {a.x, a.y, a.z, a.w}; }
-inline Vec3 toVec3(Float4 a) { return {a.x, a.y, a.z}; }
-inline Float4 operator+(Float4 a, Float4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-inline Float4 operator-(Float4 a, Float4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-inline Float4 operator*(Float4 a, Float4 b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
-inline Float4 operator*(Float4 a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-inline float lane0(Float4 a) { return a.x; }
-inline float lane1(Float4 a) { return a.y; }
-inline float lane2(Float4 a) { return a.z; }
-inline float lane3(Float4 a) { return a.w; }
-inline float dot3(Float4 a, Float4 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float dot4(Float4 a, Float4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline Float4 cross3(Float4 a, Float4 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
-}
-inline Float4 conjugate(Float4 q) { return {-q.x, -q.y, -q.z, q.w}; }
-inline Float4 withPositiveW(Float4 q) { return q.w < 0.0f ? Float4{-q.x, -q.y, -q.z, -q.w} : q; }
-inline Float4 xyz(Float4 a) { return {a.x, a.y, a.z, 0}; }
-inline Float4 mask3(Float4 a, bool keepX, bool keepY, bool keepZ) {
-  return {keepX ? a.x : 0, keepY ? a.y : 0, keepZ ? a.z : 0, 0};
-}
-inline Float4 rotate(Float4 q, Float4 v) {
-  const Float4 u = xyz(q);
-  const Float4 t = cross3(u, v) * 2.0f;
-  return xyz(v + t * splat(q.w) + cross3(u, t));
-}
-inline Float4 mulConjugate(Float4 t, Float4 f) {
-  return {((t.x * f.w - t.w * f.x) - t.y * f.z) + t.z * f.y, ((t.y * f.w - t.w * f.y) - t.z * f.x) + t.x * f.z,
-          ((t.z * f.w - t.w * f.z) - t.x * f.y) + t.y * f.x, ((t.w * f.w + t.x * f.x) + t.y * f.y) + t.z * f.z};
-}
-inline Float4 mulQuat(Float4 a, Float4 b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-          a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-inline bool isFinite3(Float4 a) { return a.x * 0.0f + a.y * 0.0f + a.z * 0.0f == 0.0f; }
-inline bool isZero3(Float4 a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }
-
-#endif
-
 // Vec3's magnitude: the square root of dot3(a, a).
 inline float length3(Float4 a) { return std::sqrt(dot3(a, a)); }
 // v in the frame whose world rotation is the unit quaternion q (conjugate(q) * v).
@@ -209,5 +223,11 @@ inline Float4 normalizedQuat(Float4 q) {
   if (!(n > 1e-12f) || !(n * 0.0f == 0.0f)) return set(0, 0, 0, 1);
   return q * (1.0f / n);
 }
+
+#else
+
+using namespace portable;
+
+#endif
 
 }  // namespace engine::f4

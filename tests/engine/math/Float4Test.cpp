@@ -1,6 +1,7 @@
-// Float4 promises the scalar Vec3/Quat results bit for bit: every operation is checked against
-// the scalar formula it replaces, over random values and the edge values where a wrong lane
-// order or a fused operation would show (signed zeros, tiny and huge magnitudes).
+// Float4 promises the scalar Vec3/Quat results bit for bit, in the SSE2 form and in the portable
+// form alike: every operation is checked against the scalar formula it replaces, over random
+// values and the edge values where a wrong lane order or a fused operation would show (signed
+// zeros, tiny and huge magnitudes).
 #include "engine/math/Float4.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,6 @@ void expectSame(const Quat& a, const Quat& b, const char* what, int i) {
   expectSame(a.w, b.w, what, i);
 }
 
-Vec3 v3(Float4 a) { return toVec3(a); }
 Quat q4(Float4 a) {
   Quat q;
   store4(q, a);
@@ -79,7 +79,32 @@ Quat scalarMulConjugate(const Quat& to, const Quat& from) {
           ((to.w * from.w + to.x * from.x) + to.y * from.y) + to.z * from.z};
 }
 
-TEST(Float4, MatchesScalarArithmeticBitForBit) {
+// The build's lanes (SSE2 here) and the portable ones, each against the scalar formulas.
+struct BuildLanes {
+  static constexpr const char* kName = "build";
+  static f4::Float4 load3(const Vec3& v) { return f4::load3(v); }
+  static f4::Float4 load4(const Quat& q) { return f4::load4(q); }
+};
+struct PortableLanes {
+  static constexpr const char* kName = "portable";
+  static f4::portable::Float4 load3(const Vec3& v) { return f4::portable::load3(v); }
+  static f4::portable::Float4 load4(const Quat& q) { return f4::portable::load4(q); }
+};
+
+template <class F>
+Vec3 vecOf(F a) {
+  return toVec3(a);
+}
+template <class F>
+Quat quatOf(F a) {
+  Quat q;
+  store4(q, a);
+  return q;
+}
+
+template <class Lanes>
+void checkAgainstScalar() {
+  SCOPED_TRACE(Lanes::kName);
   const Inputs in = makeInputs();
   const size_t nv = in.vecs.size(), nq = in.quats.size();
   for (size_t k = 0; k < nv; ++k) {
@@ -89,27 +114,35 @@ TEST(Float4, MatchesScalarArithmeticBitForBit) {
     const Quat& q = in.quats[k % nq];
     const Quat& r = in.quats[(k * 5 + 1) % nq];
     const float s = in.vecs[(k * 3 + 2) % nv].y;
-    expectSame(v3(load3(a)), a, "load/store", i);
-    expectSame(v3(load3(a) + load3(b)), a + b, "add", i);
-    expectSame(v3(load3(a) - load3(b)), a - b, "sub", i);
-    expectSame(v3(load3(a) * s), a * s, "scale", i);
-    expectSame(v3(load3(a) * load3(b)), scale(a, b), "component product", i);
-    expectSame(dot3(load3(a), load3(b)), dot(a, b), "dot3", i);
-    expectSame(length3(load3(a)), a.magnitude(), "length3", i);
-    expectSame(v3(cross3(load3(a), load3(b))), cross(a, b), "cross3", i);
-    expectSame(v3(rotate(load4(q), load3(a))), q * a, "rotate", i);
-    expectSame(v3(rotateInverse(load4(q), load3(a))), q.conjugate() * a, "rotateInverse", i);
-    expectSame(dot4(load4(q), load4(r)), Quat::dot(q, r), "dot4", i);
-    expectSame(q4(mulQuat(load4(q), load4(r))), q * r, "mulQuat", i);
-    expectSame(q4(mulConjugate(load4(q), load4(r))), scalarMulConjugate(q, r), "mulConjugate", i);
-    expectSame(q4(normalizedQuat(load4(q))), q.normalized(), "normalizedQuat", i);
-    expectSame(q4(conjugate(load4(q))), q.conjugate(), "conjugate", i);
+    const auto A = Lanes::load3(a), B = Lanes::load3(b);
+    const auto Q = Lanes::load4(q), R = Lanes::load4(r);
+    expectSame(vecOf(A), a, "load/store", i);
+    expectSame(vecOf(A + B), a + b, "add", i);
+    expectSame(vecOf(A - B), a - b, "sub", i);
+    expectSame(vecOf(A * s), a * s, "scale", i);
+    expectSame(vecOf(A * B), scale(a, b), "component product", i);
+    expectSame(dot3(A, B), dot(a, b), "dot3", i);
+    expectSame(length3(A), a.magnitude(), "length3", i);
+    expectSame(vecOf(cross3(A, B)), cross(a, b), "cross3", i);
+    expectSame(vecOf(rotate(Q, A)), q * a, "rotate", i);
+    expectSame(vecOf(rotateInverse(Q, A)), q.conjugate() * a, "rotateInverse", i);
+    expectSame(dot4(Q, R), Quat::dot(q, r), "dot4", i);
+    expectSame(quatOf(mulQuat(Q, R)), q * r, "mulQuat", i);
+    expectSame(quatOf(mulConjugate(Q, R)), scalarMulConjugate(q, r), "mulConjugate", i);
+    expectSame(quatOf(normalizedQuat(Q)), q.normalized(), "normalizedQuat", i);
+    expectSame(quatOf(conjugate(Q)), q.conjugate(), "conjugate", i);
     const Quat pw = q.w < 0.0f ? Quat{-q.x, -q.y, -q.z, -q.w} : q;
-    expectSame(q4(withPositiveW(load4(q))), pw, "withPositiveW", i);
-    EXPECT_EQ(isFinite3(load3(a)), a.isFinite()) << i;
-    EXPECT_EQ(isZero3(load3(a)), a == Vec3{}) << i;
+    expectSame(quatOf(withPositiveW(Q)), pw, "withPositiveW", i);
+    expectSame(vecOf(mask3(A, true, false, true)), Vec3{a.x, 0, a.z}, "mask3", i);
+    EXPECT_EQ(isFinite3(A), a.isFinite()) << i;
+    EXPECT_EQ(isZero3(A), a == Vec3{}) << i;
     if (::testing::Test::HasFailure()) return;  // one case is enough to see a lane mix-up
   }
+}
+
+TEST(Float4, MatchesScalarArithmeticBitForBit) {
+  checkAgainstScalar<BuildLanes>();
+  checkAgainstScalar<PortableLanes>();
 }
 
 TEST(Float4, LanesMasksAndFiniteness) {
