@@ -27,9 +27,12 @@ struct ForceAccumulator {
     kAngular = kTorque | kAngAccel | kAngImpulse | kAngVelChange,
   };
 
-  Vec3 force, accel, impulse, velChange;
-  Vec3 torque, angAccel, angImpulse, angVelChange;
+  // Force and torque first: the sums trackers and hands use every step share a cache line
+  // with the bits.
+  Vec3 force, torque;
   uint8_t used = 0;
+  Vec3 accel, impulse, velChange;
+  Vec3 angAccel, angImpulse, angVelChange;
 
   void addForce(const Vec3& f, ForceMode m) {
     switch (m) {

@@ -152,6 +152,7 @@ class Rigidbody final : public Component {
   float angularDrag_ = 0.05f;
   bool useGravity_ = true;
   bool isKinematic_ = false;
+  ForceAccumulator pushes_;  // since the last step; next to the flag every push reads
   int constraints_ = None;
   Vec3 centerOfMass_{};
   bool automaticCenterOfMass_ = true;
@@ -165,7 +166,6 @@ class Rigidbody final : public Component {
   CollisionDetectionMode collisionDetectionMode_ = CollisionDetectionMode::Discrete;
   RigidbodyInterpolation interpolation_ = RigidbodyInterpolation::None;
 
-  ForceAccumulator pushes_;  // since the last step
   std::unique_ptr<physics_detail::BodyState> state_;
 };
 
