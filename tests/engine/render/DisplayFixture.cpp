@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,14 @@
 extern char** environ;
 
 namespace {
+
+// The pid written in an X server's lock file (/tmp/.X<n>-lock: the pid as text), or -1.
+pid_t lockOwner(const std::string& num) {
+  std::ifstream in("/tmp/.X" + num + "-lock");
+  long owner = -1;
+  if (!(in >> owner)) return -1;
+  return static_cast<pid_t>(owner);
+}
 
 struct XvfbServer {
   pid_t pid = -1;
@@ -57,7 +66,10 @@ struct XvfbServer {
         return false;
       }
       for (int i = 0; i < 100; ++i) {  // up to 5 s for the socket to appear
-        if (std::filesystem::exists("/tmp/.X11-unix/X" + num, ec)) {
+        // The socket may be another test run's server that took the same number a moment
+        // earlier (it would vanish when that run ends): the display is ours only when the
+        // lock file names our server.
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + num, ec) && lockOwner(num) == pid) {
           setenv("DISPLAY", display.c_str(), 1);
           return true;
         }
