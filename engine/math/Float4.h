@@ -75,17 +75,8 @@ inline Float4 mulQuat(Float4 a, Float4 b) {
 inline bool isFinite3(Float4 a) { return a.x * 0.0f + a.y * 0.0f + a.z * 0.0f == 0.0f; }
 inline bool isZero3(Float4 a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }
 
-// Vec3's magnitude: the square root of dot3(a, a).
-inline float length3(Float4 a) { return std::sqrt(dot3(a, a)); }
-// v in the frame whose world rotation is the unit quaternion q (conjugate(q) * v).
-inline Float4 rotateInverse(Float4 q, Float4 v) { return rotate(conjugate(q), v); }
-// Quat::normalized: q times the reciprocal of its norm; identity for a zero, tiny or
-// non-finite norm.
-inline Float4 normalizedQuat(Float4 q) {
-  const float n = std::sqrt(dot4(q, q));
-  if (!(n > 1e-12f) || !(n * 0.0f == 0.0f)) return set(0, 0, 0, 1);
-  return q * (1.0f / n);
-}
+// The identity rotation in the lane type of the argument (picked by argument lookup).
+inline Float4 identityLike(Float4) { return set(0, 0, 0, 1); }
 
 }  // namespace portable
 
@@ -212,22 +203,34 @@ inline bool isFinite3(Float4 a) {
 // Lanes x, y, z all exactly zero (either sign).
 inline bool isZero3(Float4 a) { return (_mm_movemask_ps(_mm_cmpeq_ps(a.v, _mm_setzero_ps())) & 7) == 7; }
 
-// Vec3's magnitude: the square root of dot3(a, a).
-inline float length3(Float4 a) { return std::sqrt(dot3(a, a)); }
-// v in the frame whose world rotation is the unit quaternion q (conjugate(q) * v).
-inline Float4 rotateInverse(Float4 q, Float4 v) { return rotate(conjugate(q), v); }
-// Quat::normalized: q times the reciprocal of its norm; identity for a zero, tiny or
-// non-finite norm.
-inline Float4 normalizedQuat(Float4 q) {
-  const float n = std::sqrt(dot4(q, q));
-  if (!(n > 1e-12f) || !(n * 0.0f == 0.0f)) return set(0, 0, 0, 1);
-  return q * (1.0f / n);
-}
+// The identity rotation in the lane type of the argument (picked by argument lookup).
+inline Float4 identityLike(Float4) { return set(0, 0, 0, 1); }
 
 #else
 
 using namespace portable;
 
 #endif
+
+// --- built from the operations above, for either lane type ---
+
+// Vec3's magnitude: the square root of dot3(a, a).
+template <class F>
+float length3(F a) {
+  return std::sqrt(dot3(a, a));
+}
+// v in the frame whose world rotation is the unit quaternion q (conjugate(q) * v).
+template <class F>
+F rotateInverse(F q, F v) {
+  return rotate(conjugate(q), v);
+}
+// Quat::normalized: q times the reciprocal of its norm; identity for a zero, tiny or
+// non-finite norm.
+template <class F>
+F normalizedQuat(F q) {
+  const float n = std::sqrt(dot4(q, q));
+  if (!(n > 1e-12f) || !(n * 0.0f == 0.0f)) return identityLike(q);
+  return q * (1.0f / n);
+}
 
 }  // namespace engine::f4
