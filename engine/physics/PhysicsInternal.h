@@ -43,6 +43,7 @@ enum class ActorKind : uint8_t { Static, Body, Trigger };
 struct ListenCache {
   size_t count = ~size_t{0};
   int lastId = 0;
+  const Component* lastSeen = nullptr;  // the last component at the last check (compared, never read)
   uint32_t step = 0;  // checked during this step already
   bool listens = false;
 };
@@ -336,9 +337,10 @@ struct PhysicsWorld::Impl {
   std::unordered_map<uint64_t, std::pair<Collider*, Collider*>> ignorePairs;
 
   std::vector<Rigidbody*> bodies;          // registration order
-  std::vector<Rigidbody*> writeBackOrder;  // parents first
+  std::vector<physics_detail::BodyState*> writeBackOrder;  // parents first (states: the pass needs no more)
   bool writeBackDirty = true;
   std::vector<Collider*> colliders;        // registration order
+  std::vector<Collider*> ownObjectColliders;  // those with an object of their own and no body (kept by flush)
   std::vector<Joint*> joints;              // registration order
   std::vector<WheelCollider*> wheels;      // registration order
   uint64_t nextOrder = 1;
@@ -349,6 +351,7 @@ struct PhysicsWorld::Impl {
   uint32_t queryStamp = 0;
   int solverIterationsApplied = 0;
   bool anyDepenetrationCap = false;  // some body has a finite maximum depenetration velocity
+  float lowestAngularCap = 0;        // rad/s, no body's maximum angular velocity is lower (0: unknown)
 
   // Contact and trigger pairs.
   std::vector<physics_detail::PairRecord> pairs;   // slab; free slots have live = false

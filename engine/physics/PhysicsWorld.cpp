@@ -98,14 +98,17 @@ bool ZovDispatcher::needsCollision(const btCollisionObject* o0, const btCollisio
 void ZovDynamicsWorld::integrateTransforms(btScalar h) {
   auto& spins = w_->spins;
   spins.clear();
+  const btScalar anyCap = w_->lowestAngularCap;
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* rb = m_nonStaticRigidBodies[i];
     if (!rb->isActive() || rb->isStaticOrKinematicObject()) continue;
+    btVector3 w = rb->getAngularVelocity();
+    btScalar w2 = w.length2();
+    // Slower than every body's cap and than Bullet's clamp: nothing to do (the actor stays unread).
+    if (w2 <= anyCap * anyCap && w2 * h * h <= kBulletAngleClamp * kBulletAngleClamp) continue;
     const Actor* a = actorOf(rb);
     if (!a || !a->body) continue;
     const btScalar maxW = a->maxAngularVelocity;
-    btVector3 w = rb->getAngularVelocity();
-    btScalar w2 = w.length2();
     if (w2 > maxW * maxW) {
       w *= maxW / btSqrt(w2);
       rb->setAngularVelocity(w);
@@ -412,6 +415,7 @@ void PhysicsWorld::Impl::removeCollider(Collider& c) {
   detachCollider(c);
   s.world = nullptr;
   eraseValue(colliders, &c);
+  eraseValue(ownObjectColliders, &c);
   // Pairs a handler created meanwhile cannot exist (no step ran), but stay safe.
   for (size_t slot = 0; slot < pairs.size() && s.pairCount > 0; ++slot)
     if (pairs[slot].live && (pairs[slot].ra == &c || pairs[slot].rb == &c)) freePair(static_cast<int>(slot));
@@ -859,8 +863,11 @@ void PhysicsWorld::Impl::removeColliderObject(Collider& c) {
 
 void PhysicsWorld::Impl::updateSolverIterations() {
   anyDepenetrationCap = false;
-  for (const Rigidbody* b : bodies)
+  lowestAngularCap = BT_LARGE_FLOAT;
+  for (const Rigidbody* b : bodies) {
     if (b->maxDepenetrationVelocity() < BT_LARGE_FLOAT) anyDepenetrationCap = true;
+    lowestAngularCap = std::min(lowestAngularCap, b->physicsState().actor.maxAngularVelocity);
+  }
   const int n = owner.solverIterations();
   if (n != solverIterationsApplied) {
     // Bullet has one iteration count for the whole world: the highest any body asks for.
@@ -909,6 +916,9 @@ void PhysicsWorld::Impl::flush() {
     BodyState& s = b->physicsState();
     s.simple = s.triggers.empty() && s.colliders.size() == 1 && &s.colliders[0]->transform() == s.transform;
   }
+  ownObjectColliders.clear();
+  for (Collider* c : colliders)
+    if (!c->physicsState().owner && c->physicsState().object) ownObjectColliders.push_back(c);
   if (writeBackDirty) {
     writeBackDirty = false;
     for (Rigidbody* b : bodies) {
@@ -916,9 +926,11 @@ void PhysicsWorld::Impl::flush() {
       for (const Transform* t = b->transform().parent(); t; t = t->parent()) ++d;
       b->physicsState().depth = d;
     }
-    writeBackOrder = bodies;
-    std::stable_sort(writeBackOrder.begin(), writeBackOrder.end(),
+    std::vector<Rigidbody*> order = bodies;
+    std::stable_sort(order.begin(), order.end(),
                      [](const Rigidbody* x, const Rigidbody* y) { return x->physicsState().depth < y->physicsState().depth; });
+    writeBackOrder.clear();
+    for (Rigidbody* b : order) writeBackOrder.push_back(&b->physicsState());
   }
   updateSolverIterations();
   aabbsStale = true;
@@ -1071,7 +1083,7 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
     s.preStepVelocity = fromBt(rb->getLinearVelocity());
   }
   // Static colliders and triggers without a body follow their transforms.
-  for (Collider* c : colliders) {
+  for (Collider* c : ownObjectColliders) {
     ColliderState& cs = c->physicsState();
     if (cs.owner || !cs.object || !cs.inWorld) continue;
     Transform& ct = c->transform();
@@ -1090,8 +1102,8 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
 }
 
 void PhysicsWorld::Impl::writeBack() {
-  for (Rigidbody* b : writeBackOrder) {
-    BodyState& s = b->physicsState();
+  for (BodyState* state : writeBackOrder) {
+    BodyState& s = *state;
     if (!s.rb || !s.inWorld) continue;
     if (s.kinematic) {
       if (!s.movedThisStep) continue;
@@ -1171,11 +1183,19 @@ Vec3 velocityOf(const Collider& c) {
 }  // namespace
 
 namespace {
-bool objectListens(const GameObject& g, ListenCache& cache, uint32_t step) {
+// alive0/alive1: components known to have been alive since the cache was last reset; when the
+// last component is still the one seen then and it is one of these, its id cannot have changed
+// (nothing else can have taken its address), so the component itself need not be read.
+bool objectListens(const GameObject& g, ListenCache& cache, uint32_t step, const Component* alive0 = nullptr,
+                   const Component* alive1 = nullptr) {
   if (cache.step == step) return cache.listens;
   cache.step = step;
   const auto& comps = g.components();
-  const int last = comps.empty() ? 0 : comps.back()->instanceId();
+  const Component* back = comps.empty() ? nullptr : comps.back().get();
+  if (comps.size() == cache.count && back == cache.lastSeen && back && (back == alive0 || back == alive1))
+    return cache.listens;
+  const int last = back ? back->instanceId() : 0;
+  cache.lastSeen = back;
   if (comps.size() == cache.count && last == cache.lastId) return cache.listens;
   cache.count = comps.size();
   cache.lastId = last;
@@ -1210,7 +1230,9 @@ bool PhysicsWorld::Impl::objectQuiet(const btCollisionObject* o) {
   if (!a || o->getUserIndex() < 0 || !(o->getUserIndex() & kOurs)) return false;
   bool quiet = true;
   if (a->listenObject) {
-    quiet = !objectListens(*a->listenObject, const_cast<Actor*>(a)->listen, stepIndex);
+    // The actor's body and collider stay alive while it is built (a removal rebuilds it and
+    // resets the cache).
+    quiet = !objectListens(*a->listenObject, const_cast<Actor*>(a)->listen, stepIndex, a->body, a->single);
   } else if (a->single) {
     quiet = !sideListens(*a->single);
   } else {

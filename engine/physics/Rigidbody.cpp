@@ -183,6 +183,7 @@ void Rigidbody::setInertiaTensorRotation(const Quat& q) {
 void Rigidbody::setMaxAngularVelocity(float w) {
   maxAngularVelocity_ = std::max(0.0f, w);
   state_->actor.maxAngularVelocity = maxAngularVelocity_;
+  if (PhysicsWorld::Impl* w = state_->world) w->lowestAngularCap = std::min(w->lowestAngularCap, maxAngularVelocity_);
 }
 void Rigidbody::setMaxDepenetrationVelocity(float v) {
   maxDepenetrationVelocity_ = std::max(0.0f, v);
