@@ -10,9 +10,9 @@
 // the bare bodies carry the same child point (its world pose is refreshed by the physics
 // write-back whether or not a tracker reads it).
 //
-// Counters: ratio_to_bare (tracked step / bare step, summed over the run), ratio_median (the
-// median over neighbouring frame pairs, steadier under load), tracker_ns_per_body (the
-// difference per body per step), allocs_per_step (tracked world, steady state), and in the second benchmark
+// Counters: ratio_to_bare (tracked step / bare step, summed over the run: the bare bodies, all
+// drifting alike, leave their broadphase boxes in the same steps, so single frames do not
+// compare, only totals), tracker_ns_per_body (the difference per body per step), allocs_per_step (tracked world, steady state), and in the second benchmark
 // update_ns_per_body (UpdateTracker alone, called in a loop).
 #include "bench/support/AllocCounter.h"
 #include "core/PositionTracker.h"
@@ -24,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -107,8 +106,6 @@ void BM_TrackersVsBareStep(benchmark::State& state) {
   TrackedScene tracked(true, state.range(0) != 0);
   double bareNs = 0, trackedNs = 0;
   uint64_t allocs = 0, bareAllocs = 0;
-  std::vector<double> frameRatios;  // tracked / bare of each pair of neighbouring frames
-  frameRatios.reserve(1 << 16);
   const uint64_t steps0 = tracked.world.time().physicsStepCount();
   for (auto _ : state) {
     const uint64_t a0 = zovbench::allocationCount();
@@ -122,7 +119,6 @@ void BM_TrackersVsBareStep(benchmark::State& state) {
     const double br = std::chrono::duration<double, std::nano>(t1 - t0).count();
     bareNs += br;
     const double tr = std::chrono::duration<double, std::nano>(t2 - t1).count();
-    if (br > 0 && frameRatios.size() < frameRatios.capacity()) frameRatios.push_back(tr / br);
     trackedNs += tr;
     bareAllocs += a1 - a0;
     allocs += a2 - a1;
@@ -133,13 +129,6 @@ void BM_TrackersVsBareStep(benchmark::State& state) {
   state.counters["bare_us_per_step"] = bareNs / n * 1e-3;
   state.counters["tracked_us_per_step"] = trackedNs / n * 1e-3;
   state.counters["ratio_to_bare"] = bareNs > 0 ? trackedNs / bareNs : 0;
-  // The median of the per-pair ratios: a burst of load on a shared machine hits one or two
-  // pairs and moves the median far less than the sums above.
-  if (!frameRatios.empty()) {
-    const auto mid = frameRatios.begin() + static_cast<std::ptrdiff_t>(frameRatios.size() / 2);
-    std::nth_element(frameRatios.begin(), mid, frameRatios.end());
-    state.counters["ratio_median"] = *mid;
-  }
   state.counters["tracker_ns_per_body"] = (trackedNs - bareNs) / n / kBodies;
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / n;
   state.counters["bare_allocs_per_step"] = static_cast<double>(bareAllocs) / n;
