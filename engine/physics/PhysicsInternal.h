@@ -50,7 +50,7 @@ struct ListenCache {
 
 // The user pointer of every collision object we own.
 // The fields up to `children` are read per contact pair and per integrated body: keep them
-// within 64 bytes (BodyState places its actor on a cache line of its own).
+// within 64 bytes.
 struct Actor {
   ActorKind kind = ActorKind::Static;
   float maxAngularVelocity = 7.0f;  // rad/s, the body's cap (Body kind), kept here for the integrator
@@ -171,9 +171,11 @@ struct ColliderState {
   ListenCache listen;
 };
 
-// Aligned so that the fields every per-step pass reads share the first cache line, and the
-// actor (read per contact pair) the second.
-struct alignas(64) BodyState {
+// The fields every per-step pass reads come first, then the actor (read per contact pair).
+// Deliberately not over-aligned: with alignas(64) every body state goes through the aligned
+// allocator, which changes how the objects allocated around it (trackers, transforms) are laid
+// out; measured, 1,000 tracked bodies then stepped ~6 % slower relative to untracked ones.
+struct BodyState {
   std::unique_ptr<btRigidBody> rb;
   Transform* transform = nullptr;  // the body's own transform, set on registration
   Vec3 preStepVelocity{};          // m/s, of the centre of mass after this step's pushes
@@ -187,7 +189,7 @@ struct alignas(64) BodyState {
   bool movedThisStep = false;
   bool comIdentity = true;  // the centre-of-mass frame is the body frame (no multiply needed)
   bool hasMoveTarget = false, hasMoveRotation = false;
-  alignas(64) Actor actor;
+  Actor actor;
   PhysicsWorld::Impl* world = nullptr;
   uint64_t order = 0;
   std::unique_ptr<btCompoundShape> compound;
