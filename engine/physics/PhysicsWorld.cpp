@@ -983,8 +983,39 @@ bool samePose(const btTransform& a, const btTransform& b) {
 }
 }  // namespace
 
+namespace {
+// The per-body passes chase pointers into memory no earlier pass touched (the body component,
+// its state, its Bullet body, its transform). Asking a few bodies ahead lets those loads overlap
+// instead of waiting one after the other; a prefetch never faults and never changes a result.
+constexpr size_t kAheadFar = 8, kAheadMid = 4, kAheadNear = 2;
+// Where Bullet 3.24 keeps a collision object's activation state (bytes from the object's start).
+// Only the hint uses it: a wrong guess costs the hint, nothing else.
+constexpr size_t kBulletActivationOffset = 240;
+inline void prefetchAt(const void* p, size_t offset) { __builtin_prefetch(static_cast<const char*>(p) + offset); }
+inline void prefetchBodyComponent(const std::vector<Rigidbody*>& v, size_t i) {
+  if (i < v.size()) __builtin_prefetch(&v[i]->pendingPushes().used);  // its line holds the state pointer too
+}
+inline void prefetchBodyState(const std::vector<Rigidbody*>& v, size_t i) {
+  if (i < v.size()) __builtin_prefetch(&v[i]->physicsState());
+}
+// The Bullet body's activation state and velocities, and the transform's flags (declared last).
+inline void prefetchBodyParts(const std::vector<Rigidbody*>& v, size_t i) {
+  if (i >= v.size()) return;
+  const BodyState& s = v[i]->physicsState();
+  if (const btRigidBody* rb = s.rb.get()) {
+    prefetchAt(rb, kBulletActivationOffset);
+    __builtin_prefetch(&rb->getLinearVelocity());
+  }
+  if (s.transform) prefetchAt(s.transform, sizeof(Transform) - 1);
+}
+}  // namespace
+
 void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
-  for (Rigidbody* b : bodies) {
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    prefetchBodyComponent(bodies, i + kAheadFar);
+    prefetchBodyState(bodies, i + kAheadMid);
+    prefetchBodyParts(bodies, i + kAheadNear);
+    Rigidbody* b = bodies[i];
     BodyState& s = b->physicsState();
     btRigidBody* rb = s.rb.get();
     if (!rb || !s.inWorld) continue;
@@ -1102,8 +1133,16 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
 }
 
 void PhysicsWorld::Impl::writeBack() {
-  for (BodyState* state : writeBackOrder) {
-    BodyState& s = *state;
+  const size_t n = writeBackOrder.size();
+  for (size_t i = 0; i < n; ++i) {
+    // As in syncPoses: ask for the states and, nearer, their Bullet poses and transforms ahead.
+    if (i + kAheadMid < n) __builtin_prefetch(writeBackOrder[i + kAheadMid]);
+    if (i + kAheadNear < n) {
+      const BodyState& ahead = *writeBackOrder[i + kAheadNear];
+      if (const btRigidBody* rb = ahead.rb.get()) __builtin_prefetch(&rb->getWorldTransform());
+      if (ahead.transform) __builtin_prefetch(ahead.transform, 1);
+    }
+    BodyState& s = *writeBackOrder[i];
     if (!s.rb || !s.inWorld) continue;
     if (s.kinematic) {
       if (!s.movedThisStep) continue;
