@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 using namespace engine;
 using physics_test::kH;
@@ -47,6 +49,59 @@ INSTANTIATE_TEST_SUITE_P(Table, ForceModes,
                                            ForceCase{ForceMode::Impulse, 1, 10}, ForceCase{ForceMode::Impulse, 4, 2.5f},
                                            ForceCase{ForceMode::VelocityChange, 1, 10},
                                            ForceCase{ForceMode::VelocityChange, 4, 10}));
+
+// Pushes in several modes within one step add up; a mode used in one step leaves nothing
+// behind for the next, also when the next step uses other modes or none.
+TEST(Rigidbody, PushModesSumWithinAStepAndLeaveNothingBehind) {
+  Rig r;
+  GameObject& g = r.world.scene().createObject("Body");
+  auto& rb = g.addComponent<Rigidbody>();
+  g.addComponent<SphereCollider>();
+  rb.setMass(2);
+  rb.setUseGravity(false);
+  rb.setDrag(0);
+  rb.setAngularDrag(0);
+  rb.setInertiaTensor({1, 1, 1});  // isotropic: the world inverse inertia is the identity
+  rb.setInertiaTensorRotation(Quat::identity());
+  r.step();
+  struct Push {
+    bool torque;
+    ForceMode mode;
+    Vec3 v;
+  };
+  struct Step {
+    std::vector<Push> pushes;
+    Vec3 dv, dw;  // expected change of velocity and angular velocity over the step
+  };
+  const Step steps[] = {
+      {{{false, ForceMode::Force, {10, 0, 0}}, {false, ForceMode::Impulse, {0, 4, 0}}, {true, ForceMode::Force, {0, 0, 3}}},
+       {5 * kH, 2, 0},
+       {0, 0, 3 * kH}},
+      {{{false, ForceMode::Acceleration, {1, 0, 0}},
+        {false, ForceMode::VelocityChange, {0, 0, 1}},
+        {true, ForceMode::VelocityChange, {1, 0, 0}},
+        {true, ForceMode::Acceleration, {0, 6, 0}}},
+       {kH, 0, 1},
+       {1, 6 * kH, 0}},
+      {{}, {0, 0, 0}, {0, 0, 0}},
+      {{{false, ForceMode::Force, {10, 0, 0}}, {false, ForceMode::Force, {0, 10, 0}}, {true, ForceMode::Impulse, {0, 2, 0}}},
+       {5 * kH, 5 * kH, 0},
+       {0, 2, 0}},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Vec3 v0 = rb.velocity(), w0 = rb.angularVelocity();
+    for (const Push& p : steps[i].pushes) {
+      if (p.torque) rb.addTorque(p.v, p.mode);
+      else rb.addForce(p.v, p.mode);
+    }
+    r.step();
+    const Vec3 dv = rb.velocity() - v0, dw = rb.angularVelocity() - w0;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(dv[k], steps[i].dv[k], 1e-4f) << "step " << i << " dv axis " << k;
+      EXPECT_NEAR(dw[k], steps[i].dw[k], 1e-4f) << "step " << i << " dw axis " << k;
+    }
+  }
+}
 
 TEST(Rigidbody, ForceScalesWithStepLength) {
   Rig r;
