@@ -121,8 +121,8 @@ uint64_t hashPositions(const std::vector<Vec3>& ps) {
   return h;
 }
 
-void runOurs(benchmark::State& state, const std::vector<BoxSpec>& boxes, const std::string& name) {
-  World w;
+// The scene through our layer (returns the floor).
+GameObject& buildOurs(World& w, const std::vector<BoxSpec>& boxes) {
   w.addSystem<PhysicsWorld>(w);
   w.time().setFixedDeltaTime(kH);
   PhysicMaterial m;  // the reference's friction arithmetic: sqrt(0.6) * sqrt(0.6)
@@ -138,6 +138,25 @@ void runOurs(benchmark::State& state, const std::vector<BoxSpec>& boxes, const s
     g.addComponent<BoxCollider>().setMaterial(m);
     g.addComponent<Rigidbody>().setMaxAngularVelocity(1e6f);  // the reference has no cap
   }
+  return floor;
+}
+
+void buildBullet(BulletReferenceScene& s, const std::vector<BoxSpec>& boxes) {
+  s.addBox({0, -0.5f, 0}, Quat::identity(), {100, 1, 100}, 0);
+  // The same rotation bits our transforms hand to Bullet (a root stores its rotation normalized once).
+  for (const BoxSpec& b : boxes) s.addBox(b.position, b.rotation.normalized(), {1, 1, 1}, 1);
+}
+
+std::vector<Vec3> oursPositions(World& w, const GameObject& floor) {
+  std::vector<Vec3> ps;
+  for (GameObject* g : w.scene().roots())
+    if (g != &floor) ps.push_back(g->transform().position());
+  return ps;
+}
+
+void runOurs(benchmark::State& state, const std::vector<BoxSpec>& boxes, const std::string& name) {
+  World w;
+  GameObject& floor = buildOurs(w, boxes);
   for (int i = 0; i < kWarmup; ++i) w.frame(kH);
   double total = 0;
   size_t allocs = 0;
@@ -157,17 +176,12 @@ void runOurs(benchmark::State& state, const std::vector<BoxSpec>& boxes, const s
   gMsPerStep[name] = gMsPerStep.count(name) ? std::min(gMsPerStep[name], total / steps) : total / steps;
   gAllocsPerStep[name] = static_cast<double>(allocs) / steps;
   state.counters["allocs/step"] = static_cast<double>(allocs) / steps;
-  std::vector<Vec3> ps;
-  for (GameObject* g : w.scene().roots())
-    if (g != &floor) ps.push_back(g->transform().position());
-  gPoseHash[name] = hashPositions(ps);
+  gPoseHash[name] = hashPositions(oursPositions(w, floor));
 }
 
 void runBullet(benchmark::State& state, const std::vector<BoxSpec>& boxes, const std::string& name) {
   BulletReferenceScene s;
-  s.addBox({0, -0.5f, 0}, Quat::identity(), {100, 1, 100}, 0);
-  // The same rotation bits our transforms hand to Bullet (a root stores its rotation normalized once).
-  for (const BoxSpec& b : boxes) s.addBox(b.position, b.rotation.normalized(), {1, 1, 1}, 1);
+  buildBullet(s, boxes);
   for (int i = 0; i < kWarmup; ++i) s.step(kH);
   double total = 0;
   size_t allocs = 0;
@@ -343,6 +357,45 @@ void BM_Ragdolls_Bullet(benchmark::State& state) {
   gAllocsPerStep[name] = 0;
 }
 
+// Both sides in one loop, one step each in turn (which goes first alternates): step k of our
+// layer does the same work as step k of Bullet alone (the poses stay bit-identical), so each
+// pair's time ratio is a like-for-like sample, and a burst of machine load spoils a few
+// samples instead of a whole round. Prints the median and the quartiles of the ratios.
+void interleaved(const char* scene, const std::vector<BoxSpec>& boxes, int steps) {
+  World w;
+  GameObject& floor = buildOurs(w, boxes);
+  BulletReferenceScene s;
+  buildBullet(s, boxes);
+  for (int i = 0; i < kWarmup; ++i) {
+    w.frame(kH);
+    s.step(kH);
+  }
+  std::vector<double> ratios;
+  ratios.reserve(static_cast<size_t>(steps));
+  using Clock = std::chrono::steady_clock;
+  for (int k = 0; k < steps; ++k) {
+    double ours = 0, bullet = 0;
+    for (int side = 0; side < 2; ++side) {
+      const bool oursNow = (side == 0) == (k % 2 == 0);
+      const auto t0 = Clock::now();
+      if (oursNow)
+        measuredStep(w);
+      else
+        measuredStep(s);
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      (oursNow ? ours : bullet) = ms;
+    }
+    ratios.push_back(ours / bullet);
+  }
+  std::vector<Vec3> bulletPs;
+  for (int i = 1; i < s.bodyCount(); ++i) bulletPs.push_back(s.position(i));
+  const bool same = hashPositions(oursPositions(w, floor)) == hashPositions(bulletPs);
+  std::sort(ratios.begin(), ratios.end());
+  const auto at = [&](double q) { return ratios[static_cast<size_t>(q * static_cast<double>(ratios.size() - 1))]; };
+  std::printf("%-7s %6.3f  (quartiles %.3f .. %.3f over %d step pairs)  same poses %s\n", scene, at(0.5), at(0.25),
+              at(0.75), steps, same ? "yes" : "no");
+}
+
 void BM_Pile_Ours(benchmark::State& s) { runOurs(s, pileScene(), "pile/ours"); }
 void BM_Pile_Bullet(benchmark::State& s) { runBullet(s, pileScene(), "pile/bullet"); }
 void BM_Stack_Ours(benchmark::State& s) { runOurs(s, stackScene(), "stack/ours"); }
@@ -374,6 +427,12 @@ int main(int argc, char** argv) {
     std::printf("%-7s %14.3f %13.3f %6.3f  %.2f, %.2f %24s\n", scene, gMsPerStep[b], gMsPerStep[o],
                 gMsPerStep[o] / gMsPerStep[b], gAllocsPerStep[o], gAllocsPerStep[b],
                 !gPoseHash.count(o) ? "-" : gPoseHash[o] == gPoseHash[b] ? "yes" : "no");
+  }
+  // ZOV_BENCH_INTERLEAVED=0 leaves it out.
+  if (const char* e = std::getenv("ZOV_BENCH_INTERLEAVED"); !e || std::atoi(e) != 0) {
+    std::printf("\nstepped in turn: median ratio of our step to Bullet's\n");
+    interleaved("pile", pileScene(), rounds * kMeasured);
+    interleaved("stack", stackScene(), rounds * kMeasured);
   }
   return 0;
 }
