@@ -152,8 +152,8 @@ class Rigidbody final : public Component {
   float angularDrag_ = 0.05f;
   bool useGravity_ = true;
   bool isKinematic_ = false;
+  int constraints_ = None;   // read with the pushes by every step
   ForceAccumulator pushes_;  // since the last step; next to the flag every push reads
-  int constraints_ = None;
   Vec3 centerOfMass_{};
   bool automaticCenterOfMass_ = true;
   Vec3 inertiaTensor_{1, 1, 1};
