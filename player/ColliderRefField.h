@@ -11,7 +11,7 @@ namespace engine {
 
 template <>
 inline void FieldVisitor::field<Collider>(const char* name, Ref<Collider>& r) {
-  RefField f{&r.slot_, &r.generation_,
+  RefField f{&static_cast<RefBase&>(r),
              [](GameObject& g) -> Object* { return g.getComponent<Collider>(); },
              [](Object* o) { return dynamic_cast<Collider*>(o) != nullptr; }, "Collider"};
   refField(name, f);

@@ -28,8 +28,7 @@ class FieldVisitor;
 
 // Type-erased access to a Ref<T> field: the raw handle plus what the target may be.
 struct RefField {
-  uint32_t* slot;
-  uint32_t* generation;
+  RefBase* ref;
   // Returns the object to store for a candidate GameObject (the GameObject itself, or its
   // component of the field's type), or null when the object does not fit.
   Object* (*fromGameObject)(GameObject&);
@@ -37,11 +36,8 @@ struct RefField {
   bool (*accepts)(Object*);
   const char* typeName;  // for error messages
 
-  Object* get() const { return ObjectSlots::resolve(*slot, *generation); }
-  void set(Object* o) {
-    *slot = o ? o->slot() : 0;
-    *generation = o ? o->generation() : 0;
-  }
+  Object* get() const { return ref->resolve(); }
+  void set(Object* o) { ref->assign(o); }
 };
 
 // Type-erased access to a std::vector<T> field.
@@ -124,7 +120,7 @@ Object* firstComponentAccepted(GameObject& g, bool (*accepts)(Object*));
 // Defined here, not with GameObject, so that any visit() compiles with this header alone.
 template <class T>
 void FieldVisitor::field(const char* name, Ref<T>& r) {
-  RefField f{&r.slot_, &r.generation_, nullptr, nullptr, T::kTypeName};
+  RefField f{&static_cast<RefBase&>(r), nullptr, nullptr, T::kTypeName};
   f.accepts = [](Object* o) { return dynamic_cast<T*>(o) != nullptr; };
   if constexpr (std::is_same_v<T, GameObject>)
     f.fromGameObject = [](GameObject& g) -> Object* { return static_cast<T*>(&g); };  // T is GameObject

@@ -3,6 +3,7 @@
 namespace engine {
 
 void ObjectSlots::acquire(Object* o, uint32_t& slot, uint32_t& generation) {
+  ++changes_;
   std::vector<Slot>& t = slots_;
   if (t.empty()) t.push_back(Slot{});  // slot 0: the null handle
   uint32_t& head = freeHead_;
@@ -19,6 +20,7 @@ void ObjectSlots::acquire(Object* o, uint32_t& slot, uint32_t& generation) {
 }
 
 void ObjectSlots::release(uint32_t slot) {
+  ++changes_;
   std::vector<Slot>& t = slots_;
   t[slot].object = nullptr;
   ++t[slot].generation;

@@ -17,12 +17,15 @@ class ObjectSlots {
     uint32_t generation = 1;
     uint32_t nextFree = 0;
   };
-  // Inline: every Ref dereference comes through here (hot in per-step code).
+  // Inline: every Ref dereference that misses its cache comes through here.
   static Object* resolve(uint32_t slot, uint32_t generation) {
     if (slot == 0 || slot >= slots_.size()) return nullptr;
     const Slot& s = slots_[slot];
     return s.generation == generation ? s.object : nullptr;
   }
+  // Counts every acquire and release: while it stands still, every resolve gives what it gave
+  // before (a handle may keep its last answer). 64 bits: it never wraps.
+  static uint64_t changes() { return changes_; }
 
  private:
   friend class Object;
@@ -32,6 +35,7 @@ class ObjectSlots {
   // the null handle and is pushed by the first acquire.
   static inline std::vector<Slot> slots_;
   static inline uint32_t freeHead_ = 0;
+  static inline uint64_t changes_ = 1;
 };
 
 class Object {

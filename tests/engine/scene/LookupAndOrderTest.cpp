@@ -149,6 +149,12 @@ TEST_F(Lookups, RefsTurnFalseWhenTheTargetIsFreed) {
   Ref<GameObject> ra(a), rb(b), empty;
   Ref<Probe> rpa(pa), rpb(pb);
   Ref<Component> asBase(rpa);  // converting copy
+  EXPECT_EQ(ra.get(), &a);     // resolved (and remembered) before the copy below
+  const Ref<GameObject> copyOfA = ra;
+  Ref<GameObject> repointed(a);
+  EXPECT_EQ(repointed.get(), &a);
+  repointed = Ref<GameObject>(b);  // a handle that answered for a now answers for b
+  EXPECT_EQ(repointed.get(), &b);
   EXPECT_FALSE(empty);
   EXPECT_EQ(empty.get(), nullptr);
   EXPECT_EQ(rpa.get(), &pa);
@@ -158,6 +164,8 @@ TEST_F(Lookups, RefsTurnFalseWhenTheTargetIsFreed) {
 
   scene.destroyImmediate(&a);
   EXPECT_FALSE(ra);
+  EXPECT_FALSE(copyOfA) << "a copy carries no stale answer";
+  EXPECT_EQ(repointed.get(), &b);
   EXPECT_FALSE(rpa);
   EXPECT_FALSE(asBase);
   EXPECT_TRUE(rb);
