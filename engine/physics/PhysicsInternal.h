@@ -45,6 +45,9 @@ struct ListenCache {
   int lastId = 0;
   const Component* lastSeen = nullptr;  // the last component at the last check (compared, never read)
   uint32_t step = 0;  // checked during this step already
+  // ObjectSlots::changes() when `listens` was last decided: while no object anywhere has been
+  // made or freed since, the object's components are the same and need not be read.
+  uint64_t objectChanges = 0;
   bool listens = false;
 };
 

@@ -1229,6 +1229,9 @@ bool objectListens(const GameObject& g, ListenCache& cache, uint32_t step, const
                    const Component* alive1 = nullptr) {
   if (cache.step == step) return cache.listens;
   cache.step = step;
+  const uint64_t changes = ObjectSlots::changes();
+  if (cache.objectChanges == changes) return cache.listens;
+  cache.objectChanges = changes;
   const auto& comps = g.components();
   const Component* back = comps.empty() ? nullptr : comps.back().get();
   if (comps.size() == cache.count && back == cache.lastSeen && back && (back == alive0 || back == alive1))
