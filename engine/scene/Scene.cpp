@@ -216,26 +216,41 @@ void Scene::runFirstUpdates() {
   pendingStart_.clear();
 }
 
-void Scene::runHook(Component::Hook hook) {
-  HookList& list = hooks_[hook];
-  const uint8_t bit = static_cast<uint8_t>(1u << hook);
-  ++list.running;
+namespace {
+// One hook's call, chosen at compile time so that the dispatch loop carries no switch.
+template <Component::Hook H>
+void callHook(Component& c) {
+  if constexpr (H == Component::kUpdateHook) c.onUpdate();
+  else if constexpr (H == Component::kAfterAnimationHook) c.onAfterAnimation();
+  else c.onPhysicsStep();
+}
+}  // namespace
+
+template <Component::Hook H>
+void Scene::runHookList(HookList& list) {
+  constexpr uint8_t bit = static_cast<uint8_t>(1u << H);
   const size_t n = list.entries.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = list.entries[i];
     if (!c || !c->started_ || !c->enableCalled_) continue;
-    switch (hook) {
-      case Component::kUpdateHook: c->onUpdate(); break;
-      case Component::kAfterAnimationHook: c->onAfterAnimation(); break;
-      case Component::kPhysicsStepHook: c->onPhysicsStep(); break;
-      default: break;
-    }
+    callHook<H>(*c);
     // The entry is nulled if the component was destroyed during its own hook.
     if (list.entries[i] == c && (c->optedOut_ & bit)) {
       c->inHookList_ &= static_cast<uint8_t>(~bit);
       list.entries[i] = nullptr;
       list.needsCompact = true;
     }
+  }
+}
+
+void Scene::runHook(Component::Hook hook) {
+  HookList& list = hooks_[hook];
+  ++list.running;
+  switch (hook) {
+    case Component::kUpdateHook: runHookList<Component::kUpdateHook>(list); break;
+    case Component::kAfterAnimationHook: runHookList<Component::kAfterAnimationHook>(list); break;
+    case Component::kPhysicsStepHook: runHookList<Component::kPhysicsStepHook>(list); break;
+    default: break;
   }
   if (--list.running > 0) return;
   if (list.needsCompact) {

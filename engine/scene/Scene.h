@@ -124,6 +124,8 @@ class Scene {
   void addToHooks(Component& c);
   void removeFromHooks(Component& c);
   void insertSorted(HookList& list, Component* c);
+  template <Component::Hook H>
+  void runHookList(HookList& list);
   uint64_t orderKey(const Component& c) const;
   void endBuild();
   void tagChanged(GameObject& g, const std::string& oldTag);
