@@ -30,10 +30,6 @@ inline engine::Vec3 maskAxes(engine::Vec3 v, bool keepX, bool keepY, bool keepZ)
   return v;
 }
 
-// True when all three components are finite. Exact and branch-free: x * 0 is +-0 for every
-// finite x and NaN for an infinity or a NaN, and a sum of zeros is zero.
-inline bool isFiniteVec(const engine::Vec3& v) { return v.x * 0.0f + v.y * 0.0f + v.z * 0.0f == 0.0f; }
-
 // True when q can stand for an orientation: finite and not (near) zero. The trackers start
 // with a zero compared orientation, whose inverse is undefined.
 inline bool isUsableRotation(const engine::Quat& q);

@@ -58,14 +58,11 @@ void Transform::setWorldPoseInternal(const Vec3& p, const Quat& q, bool byUser) 
   }
   localPosition_ = p;
   localRotation_ = q.normalized();
-  // A root's world pose is its local pose: the cache is written through instead of being
-  // marked stale (the same values updateWorld would copy), so the readers of a pose the
-  // physics just wrote back (every tracker, every step) find it current. Only the children
-  // become stale.
-  worldPosition_ = localPosition_;
-  worldRotation_ = localRotation_;
-  worldScale_ = localScale_;
-  worldDirty_ = false;
+  // A root's world pose is its local pose: its cache is refreshed now instead of being left
+  // stale, so the readers of a pose the physics just wrote back (every tracker, every step)
+  // find it current. Only the children become stale.
+  worldDirty_ = true;
+  updateWorld();
   if (byUser) movedByUser_ = true;
   for (Transform* c : children_) c->markDirty(byUser);
 }
