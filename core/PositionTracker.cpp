@@ -108,18 +108,8 @@ void PositionTracker::UpdateTracker() {
       // Bad input (a non-finite target or gain) must not reach the body; re-prime once it clears.
       positionPD.ResetController();
     } else if (!isZero3(f)) {
-      if (attach) {
-        // addForceAtPosition(f, point) written out on the pose at hand: the push at the centre
-        // of mass (position + rotation * local centre) and its moment about it.
-        const Float4 point = Local ? load3(attach->position()) : trackedPos;
-        if (isFinite3(point)) {
-          const Float4 com = load3(bodyT.position()) + rotate(load4(bodyT.rotation()), load3(body->centerOfMass()));
-          body->addForce(toVec3(f));
-          body->addTorque(toVec3(cross3(point - com, f)));
-        }
-      } else {
-        body->addForce(toVec3(f));
-      }
+      if (attach) body->addForceAtPosition(toVec3(f), Local ? attach->position() : toVec3(trackedPos));
+      else body->addForce(toVec3(f));
     }
     if (maxError > 0.0f && length3(err) > maxError) {
       const Vec3 goal = target->position();

@@ -148,8 +148,6 @@ void Rigidbody::resetCenterOfMass() {
   automaticCenterOfMass_ = true;
   changed(0);
 }
-Vec3 Rigidbody::worldCenterOfMass() const { return position() + rotation() * centerOfMass(); }
-
 Vec3 Rigidbody::inertiaTensor() const {
   if (!automaticInertiaTensor_) return inertiaTensor_;
   if (state_->world) state_->world->flush();
@@ -227,11 +225,6 @@ void Rigidbody::moveRotation(const Quat& q) {
 
 void Rigidbody::addRelativeForce(const Vec3& f, ForceMode m) { addForce(rotation() * f, m); }
 void Rigidbody::addRelativeTorque(const Vec3& t, ForceMode m) { addTorque(rotation() * t, m); }
-void Rigidbody::addForceAtPosition(const Vec3& f, const Vec3& p, ForceMode m) {
-  if (isKinematic_ || !f.isFinite() || !p.isFinite()) return;
-  addForce(f, m);
-  addTorque(cross(p - worldCenterOfMass(), f), m);
-}
 void Rigidbody::addExplosionForce(float force, const Vec3& center, float radius, float upwardsModifier, ForceMode m) {
   if (isKinematic_ || !std::isfinite(force) || !center.isFinite()) return;
   const Vec3 com = worldCenterOfMass();

@@ -14,6 +14,7 @@
 #include "engine/math/Vec3.h"
 #include "engine/physics/ForceAccumulator.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Transform.h"
 
 #include <memory>
 
@@ -77,7 +78,11 @@ class Rigidbody final : public Component {
   Vec3 centerOfMass() const;
   void setCenterOfMass(const Vec3& local);
   void resetCenterOfMass();
-  Vec3 worldCenterOfMass() const;
+  // Inline (as the pushes below): a push at a point needs it every step.
+  Vec3 worldCenterOfMass() const {
+    const Transform& t = transform();
+    return t.position() + t.rotation() * centerOfMass();
+  }
   bool automaticCenterOfMass() const { return automaticCenterOfMass_; }
   // Principal moments of inertia (kg m^2) and the rotation of the principal axes relative to
   // the body's frame. Automatic by default (from the colliders, uniform density).
@@ -124,7 +129,12 @@ class Rigidbody final : public Component {
     if (!isKinematic_ && t.isFinite()) pushes_.addTorque(t, m);
   }
   void addRelativeTorque(const Vec3& t, ForceMode m = ForceMode::Force);
-  void addForceAtPosition(const Vec3& f, const Vec3& worldPoint, ForceMode m = ForceMode::Force);
+  // A push at a world point: the push at the centre of mass plus its moment about it.
+  void addForceAtPosition(const Vec3& f, const Vec3& worldPoint, ForceMode m = ForceMode::Force) {
+    if (isKinematic_ || !f.isFinite() || !worldPoint.isFinite()) return;
+    addForce(f, m);
+    addTorque(cross(worldPoint - worldCenterOfMass(), f), m);
+  }
   // Pushes away from center (lowered by upwardsModifier for the direction), strength falling
   // linearly from force at the centre to nothing at radius, measured to the centre of mass;
   // applied at the centre of mass. radius <= 0 means no falloff.
