@@ -1,7 +1,8 @@
 #pragma once
-// Field reflection. Each component lists its designer-set fields once, in
-// `void visit(FieldVisitor& v)`, by calling v.field("name", member) for each; that one list
-// serves scene and template loading, template cloning, the inspector and debug dumps.
+// Field reflection. Each component lists its fields once, in `void visit(FieldVisitor& v)`:
+// v.field("name", member) for a designer setting, v.state("name", member) for run-time state
+// (read-outs the component keeps for itself and its readers). That one list serves scene and
+// template loading, template cloning, the inspector, the report and debug dumps.
 // Components may also list designer-callable operations with v.method(), which event-list
 // bindings in scene files resolve by name.
 #include "engine/math/Color.h"
@@ -16,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -83,6 +85,26 @@ class FieldVisitor {
   template <class T>
   void field(const char* name, Ref<T>& r);
 
+  // Run-time state: the same field kinds as field(), visited with isState() true (nested
+  // struct and list members included).
+  template <class... A>
+  void state(const char* name, A&&... a) {
+    const bool was = inState_;
+    inState_ = true;
+    field(name, std::forward<A>(a)...);
+    inState_ = was;
+  }
+  template <class E>
+    requires std::is_enum_v<E>
+  void state(const char* name, E& e, std::initializer_list<const char*> names) {
+    const bool was = inState_;
+    inState_ = true;
+    field(name, e, names);
+    inState_ = was;
+  }
+  // True while a field listed with state() (or nested inside one) is being visited.
+  bool isState() const { return inState_; }
+
   template <class E>
     requires std::is_enum_v<E>
   void field(const char* name, E& e, std::initializer_list<const char*> names) {
@@ -112,6 +134,9 @@ class FieldVisitor {
   void method(const char* name, C* self, void (C::*fn)()) {
     if (wantsMethods()) method(name, std::function<void()>([self, fn] { (self->*fn)(); }));
   }
+
+ private:
+  bool inState_ = false;
 };
 
 // The first live component of g that `accepts` takes, or null (defined with GameObject).
