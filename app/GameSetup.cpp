@@ -2,11 +2,14 @@
 
 #include "content/HumanoidAssets.h"
 #include "content/HumanoidComponents.h"
+#include "content/ProceduralSounds.h"
 #include "core/CoreComponents.h"
 #include "engine/animation/AnimationComponents.h"
 #include "engine/animation/AnimationSystem.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/navigation/NavigationComponents.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -53,11 +56,14 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   configurePlayerLayers(w.addSystem<engine::PhysicsWorld>(w));
   registerHumanoidAssets(engine::AnimationSystem::of(w).assets());
   w.addSystem<engine::NavigationSystem>(w);
+  // Silent until a viewer installs an output backend; the state is the same either way.
+  registerProceduralSounds(w.addSystem<engine::AudioSystem>(w).assets());
   engine::Assets& assets = w.addSystem<engine::Assets>(w, content);
   engine::ComponentRegistry& r = assets.registry();
   engine::registerPhysicsComponents(r);
   engine::registerAnimationComponents(r);
   engine::registerNavigationComponents(r);
+  engine::registerAudioComponents(r);
   engine::registerRenderComponents(r);
   registerCoreComponents(r);
   registerPlayerComponents(r);

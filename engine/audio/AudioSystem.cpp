@@ -1,0 +1,98 @@
+#include "engine/audio/AudioSystem.h"
+
+#include "engine/assets/Assets.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/math/MathUtil.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+AudioSystem::AudioSystem(World& world) : world_(world) {}
+
+AudioSystem::~AudioSystem() {
+  // Sources normally stop (and leave the list) when the scene is torn down first; any still
+  // listed forget this system so they never call into it again.
+  for (AudioSource* s : playing_) s->playingIndex = -1;
+}
+
+AudioSystem& AudioSystem::of(World& w) {
+  if (AudioSystem* s = w.system<AudioSystem>()) return *s;
+  return w.addSystem<AudioSystem>(w);
+}
+
+AudioClipHandle AudioSystem::clip(std::string_view name, std::string_view who) {
+  // WAV files come from the world's content folder when it has one.
+  if (!contentDirSet_) {
+    contentDirSet_ = true;
+    if (!assets_.hasContentDir())
+      if (Assets* files = Assets::get(world_)) assets_.setContentDir(files->contentDir().string());
+  }
+  AudioClipHandle c = assets_.clip(name);
+  if (!c && assets_.firstFailure(name))
+    world_.log().error(std::string(who) + ": clip " + std::string(name) + " not loaded (" + assets_.lastError() + ")");
+  return c;
+}
+
+void AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
+  for (AudioSource* s : playing_) s->forgetBackendVoices();
+  backend_ = std::move(backend);
+}
+
+void AudioSystem::setMasterVolume(float v) { masterVolume_ = std::isfinite(v) ? clamp01(v) : masterVolume_; }
+
+void AudioSystem::beginFrame(float realDeltaTime) { advance(realDeltaTime); }
+
+void AudioSystem::endFrame() { sync(); }
+
+void AudioSystem::advance(float dt) {
+  if (!(dt > 0.0f)) return;
+  const bool paused = world_.time().timeScale() <= 0.0f;
+  // Backwards: a source that falls silent is swapped with the last one, already advanced.
+  for (size_t i = playing_.size(); i-- > 0;) {
+    AudioSource* s = playing_[i];
+    if (paused && !s->ignorePause) continue;
+    if (!s->advance(dt)) removePlaying(*s);
+  }
+}
+
+void AudioSystem::sync() {
+  const AudioListener* l = listener();
+  Vec3 ear{};
+  if (l) ear = l->transform().position();
+  if (backend_ && l) backend_->setListener(ear, l->transform().rotation());
+  const bool paused = world_.time().timeScale() <= 0.0f;
+  const float gain = masterGain();
+  for (AudioSource* s : playing_) s->sync(l ? &ear : nullptr, gain, paused && !s->ignorePause);
+  if (backend_) backend_->endUpdate();
+}
+
+void AudioSystem::addPlaying(AudioSource& s) {
+  if (s.playingIndex >= 0) return;
+  s.playingIndex = static_cast<int>(playing_.size());
+  playing_.push_back(&s);
+}
+
+void AudioSystem::removePlaying(AudioSource& s) {
+  if (s.playingIndex < 0) return;
+  const auto i = static_cast<size_t>(s.playingIndex);
+  AudioSource* last = playing_.back();
+  playing_[i] = last;
+  last->playingIndex = static_cast<int>(i);
+  playing_.pop_back();
+  s.playingIndex = -1;
+}
+
+void AudioSystem::addListener(AudioListener& l) {
+  if (std::find(listeners_.begin(), listeners_.end(), &l) == listeners_.end()) listeners_.push_back(&l);
+}
+
+void AudioSystem::removeListener(AudioListener& l) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &l), listeners_.end());
+}
+
+}  // namespace engine
