@@ -142,7 +142,9 @@ std::string writeWav(const AudioClip& clip) {
   put32(s, dataSize);
   for (float f : clip.samples()) {
     const float c = std::isfinite(f) ? std::clamp(f, -1.0f, 1.0f) : 0.0f;
-    put16(s, static_cast<uint16_t>(static_cast<int16_t>(std::lround(c * 32767.0f))));
+    // The reader's scale (1/32768), so a write-read round trip is off by half a step at most.
+    const long q = std::clamp(std::lround(c * 32768.0f), -32768L, 32767L);
+    put16(s, static_cast<uint16_t>(static_cast<int16_t>(q)));
   }
   return s;
 }
