@@ -1,8 +1,9 @@
 #pragma once
-// AudioListener: the ears, normally on the head (the object tagged "MainCamera"). Distances
-// for attenuation and the output's panning are taken from its object's world pose. With more
-// than one enabled, the one enabled first hears; with none, sources are heard unattenuated
-// (as if at the listener) and the output is silent.
+// AudioListener: the ears. Distances for attenuation and the output's panning are taken from
+// its object's world pose. With more than one enabled, the one enabled first hears. A world
+// without an enabled listener hears from the head (the active object tagged "MainCamera"),
+// so the player rig needs none of its own; with neither, sources are heard unattenuated and
+// the output is silent.
 #include "engine/scene/Component.h"
 
 namespace engine {

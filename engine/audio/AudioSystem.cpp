@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/math/MathUtil.h"
 #include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
 #include <algorithm>
@@ -60,14 +61,21 @@ void AudioSystem::advance(float dt) {
   }
 }
 
+Transform* AudioSystem::ears() const {
+  if (const AudioListener* l = listener()) return &l->transform();
+  GameObject* head = world_.scene().findWithTag("MainCamera");
+  return head ? &head->transform() : nullptr;
+}
+
 void AudioSystem::sync() {
-  const AudioListener* l = listener();
+  if (playing_.empty() && !backend_) return;
+  const Transform* head = ears();
   Vec3 ear{};
-  if (l) ear = l->transform().position();
-  if (backend_ && l) backend_->setListener(ear, l->transform().rotation());
+  if (head) ear = head->position();
+  if (backend_ && head) backend_->setListener(ear, head->rotation());
   const bool paused = world_.time().timeScale() <= 0.0f;
-  const float gain = masterGain();
-  for (AudioSource* s : playing_) s->sync(l ? &ear : nullptr, gain, paused && !s->ignorePause);
+  const float gain = head ? masterGain() : 0.0f;
+  for (AudioSource* s : playing_) s->sync(head ? &ear : nullptr, gain, paused && !s->ignorePause);
   if (backend_) backend_->endUpdate();
 }
 

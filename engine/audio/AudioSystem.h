@@ -24,6 +24,7 @@ namespace engine {
 
 class AudioListener;
 class AudioSource;
+class Transform;
 class World;
 
 class AudioSystem final : public WorldSystem {
@@ -50,8 +51,12 @@ class AudioSystem final : public WorldSystem {
   void setMuted(bool m) { muted_ = m; }
   float masterGain() const { return muted_ ? 0.0f : masterVolume_; }
 
-  // The hearing listener (the first enabled), or null.
+  // The first enabled AudioListener, or null.
   AudioListener* listener() const { return listeners_.empty() ? nullptr : listeners_.front(); }
+  // Where sound is heard from: the listener's transform; without one, the head (the active
+  // object tagged "MainCamera"); null when neither exists (sources are then unattenuated and
+  // the output is silent).
+  Transform* ears() const;
   size_t playingCount() const { return playing_.size(); }
 
   void beginFrame(float realDeltaTime) override;

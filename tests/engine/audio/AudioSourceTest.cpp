@@ -296,12 +296,20 @@ TEST_F(AudioFixture, AttenuationFollowsDistanceRolloffAndBlend) {
     EXPECT_NEAR(s.attenuation(), c.expected, 1e-5f);
     world_.scene().destroyImmediate(&s.gameObject());
   }
-  // Without a listener nothing is attenuated.
+  // Without a listener the head (tagged "MainCamera") hears; without either, nothing is
+  // attenuated.
   head.getComponent<AudioListener>()->setEnabled(false);
+  GameObject& camera = world_.scene().createObject("MainCamera");
+  camera.setTag("MainCamera");
+  camera.transform().setPosition({0, 0, 96});
   AudioSource& s = source();
   s.transform().setPosition({0, 0, 100});
   s.setSpatialBlend(1);
+  s.loop = true;
   s.play();
+  run(kFrame);
+  EXPECT_NEAR(s.attenuation(), 0.25f, 1e-6f);
+  camera.setActive(false);
   run(kFrame);
   EXPECT_EQ(s.attenuation(), 1.0f);
 }
