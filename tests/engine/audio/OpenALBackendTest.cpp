@@ -1,6 +1,7 @@
 // The OpenAL output for real: OpenAL Soft's wave-file device stands in for a sound card, so a
 // clip played through the audio system must land in that file as non-silent samples. A device
 // or library that cannot be opened leaves one log line and a game that runs on silently.
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/OpenALBackend.h"
@@ -56,6 +57,7 @@ TEST(OpenALBackend, ClipPlayedThroughTheWaveDeviceIsInTheFile) {
   std::unique_ptr<AudioBackend> backend = openOpenALBackend(w.log());
   ASSERT_NE(backend, nullptr) << (w.log().entries().empty() ? "" : w.log().entries().back().text);
   audio.setBackend(std::move(backend));
+  w.scene().createObject("Head").addComponent<AudioListener>();
   AudioSource& s = loudSource(w, audio);
   s.playOneShot("beep");
   // The wave device renders in real time: let the clip play out, frame by frame.
