@@ -184,9 +184,15 @@ std::vector<float> musicLoop() {
   std::vector<float> s(total * 2, 0.0f);
   auto midi = [](int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); };
   // One bar each: C, A minor, F, G.
-  const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-  const int bass[4] = {36, 33, 29, 31};
-  const int melody[16] = {72, 74, 76, 79, 76, 72, 69, 72, 69, 72, 77, 76, 74, 71, 67, 71};
+  const int chordNotes[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+  const int bassNotes[4] = {36, 33, 29, 31};
+  const int melodyNotes[16] = {72, 74, 76, 79, 76, 72, 69, 72, 69, 72, 77, 76, 74, 71, 67, 71};
+  double chords[4][3], bass[4], melody[16];  // Hz
+  for (int b = 0; b < 4; ++b) {
+    for (int k = 0; k < 3; ++k) chords[b][k] = midi(chordNotes[b][k]);
+    bass[b] = midi(bassNotes[b]);
+  }
+  for (int b = 0; b < 16; ++b) melody[b] = midi(melodyNotes[b]);
   for (size_t i = 0; i < total; ++i) {
     const double t = at(i);
     const int b = static_cast<int>(t / beat);
@@ -196,10 +202,10 @@ std::vector<float> musicLoop() {
     // Pads: soft triangle-like chord, faded in and out within each bar.
     const float padEnv = static_cast<float>(std::min(1.0, inBar / 0.05) * std::min(1.0, (4 * beat - inBar) / 0.05));
     float pad = 0;
-    for (int note : chords[bar]) pad += static_cast<float>(std::asin(std::sin(kTwoPi * midi(note) * t)) * (2 / std::numbers::pi));
-    const float bassV = static_cast<float>(std::sin(kTwoPi * midi(bass[bar]) * t)) * decay(inBeat, 0.25) *
+    for (double hz : chords[bar]) pad += static_cast<float>(std::asin(std::sin(kTwoPi * hz * t)) * (2 / std::numbers::pi));
+    const float bassV = static_cast<float>(std::sin(kTwoPi * bass[bar] * t)) * decay(inBeat, 0.25) *
                         attack(inBeat, 0.005);
-    const float lead = static_cast<float>(std::sin(kTwoPi * midi(melody[b]) * t)) * decay(inBeat, 0.18) *
+    const float lead = static_cast<float>(std::sin(kTwoPi * melody[b] * t)) * decay(inBeat, 0.18) *
                        attack(inBeat, 0.004);
     const float kick = (b % 2 == 0) ? static_cast<float>(std::sin(kTwoPi * (50 * inBeat + 100 * 0.02 * (1 - std::exp(-inBeat / 0.02))))) *
                                           decay(inBeat, 0.08)
