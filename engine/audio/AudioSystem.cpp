@@ -46,6 +46,12 @@ void AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
 
 void AudioSystem::setMasterVolume(float v) { masterVolume_ = std::isfinite(v) ? clamp01(v) : masterVolume_; }
 
+void AudioSystem::setOutputHeld(bool held) {
+  if (held == outputHeld_) return;
+  outputHeld_ = held;
+  if (backend_) sync();
+}
+
 void AudioSystem::beginFrame(float realDeltaTime) { advance(realDeltaTime); }
 
 void AudioSystem::endFrame() { sync(); }
@@ -75,7 +81,7 @@ void AudioSystem::sync() {
   if (backend_ && head) backend_->setListener(ear, head->rotation());
   const bool paused = world_.time().timeScale() <= 0.0f;
   const float gain = head ? masterGain() : 0.0f;
-  for (AudioSource* s : playing_) s->sync(head ? &ear : nullptr, gain, paused && !s->ignorePause);
+  for (AudioSource* s : playing_) s->sync(head ? &ear : nullptr, gain, outputHeld_ || (paused && !s->ignorePause));
   if (backend_) backend_->endUpdate();
 }
 

@@ -51,6 +51,11 @@ class AudioSystem final : public WorldSystem {
   void setMuted(bool m) { muted_ = m; }
   float masterGain() const { return muted_ ? 0.0f : masterVolume_; }
 
+  // Holds every voice of the output where it is (the viewer's pause, while no frames run),
+  // or lets them go on; the state is not touched. The output follows at once.
+  void setOutputHeld(bool held);
+  bool outputHeld() const { return outputHeld_; }
+
   // The first enabled AudioListener, or null.
   AudioListener* listener() const { return listeners_.empty() ? nullptr : listeners_.front(); }
   // Where sound is heard from: the listener's transform; without one, the head (the active
@@ -80,6 +85,7 @@ class AudioSystem final : public WorldSystem {
   std::vector<AudioListener*> listeners_;
   float masterVolume_ = 1.0f;
   bool muted_ = false;
+  bool outputHeld_ = false;
   bool contentDirSet_ = false;
 };
 

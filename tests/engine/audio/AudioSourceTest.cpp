@@ -337,6 +337,11 @@ TEST_F(AudioFixture, OutputFollowsTheState) {
   EXPECT_EQ(v.last.position, (Vec3{1, 2, 5}));
   EXPECT_EQ(out.listener, (Vec3{1, 2, 3}));
   EXPECT_GT(v.updates, 40);
+  // The viewer's pause holds the output at once, with no frame run.
+  audio_->setOutputHeld(true);
+  EXPECT_TRUE(out.voices.begin()->second.last.paused);
+  audio_->setOutputHeld(false);
+  EXPECT_FALSE(out.voices.begin()->second.last.paused);
 
   s.mute = true;
   audio_->setMuted(true);
