@@ -2,6 +2,7 @@
 // last under pitch, mixer "Pitch" and time scale, clamped settings, attenuation, and what the
 // output backend is asked to do.
 #include "engine/assets/Assets.h"
+#include "engine/assets/Instantiate.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"
@@ -33,6 +34,7 @@ class AudioFixture : public ::testing::Test {
            ("zov_audio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "scenes");
+    fs::create_directories(dir_ / "templates");
     audio_ = &world_.addSystem<AudioSystem>(world_);
     audio_->assets().addClip(tone("second", 1.0));
     audio_->assets().addClip(tone("tenth", 0.1));
@@ -212,6 +214,26 @@ TEST_F(AudioFixture, SceneFileRoutesToMixerAndPlaysOnAwake) {
   world_.scene().destroyImmediate(&hum->gameObject());
   EXPECT_EQ(audio_->playingCount(), 0u);
   run(0.1);
+}
+
+TEST_F(AudioFixture, TemplateCopiesPlayOnAwakeAndTheTemplateStaysSilent) {
+  // A spawned sound effect: the copy sounds once and may be made quieter right after spawning.
+  std::ofstream(dir_ / "templates/Pop.json")
+      << R"({"root": {"name": "Pop", "components": [{"type": "AudioSource", "clip": "tenth"}]}})";
+  GameObject* pop = assets_->templateObject("Pop");
+  ASSERT_NE(pop, nullptr);
+  EXPECT_FALSE(pop->getComponent<AudioSource>()->isPlaying());
+  GameObject& copy = instantiate(*pop);
+  auto* s = copy.getComponent<AudioSource>();
+  EXPECT_TRUE(s->isPlaying());
+  s->setVolume(0.4f);
+  run(0.05);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_EQ(s->volume(), 0.4f);
+  run(0.06);
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_FALSE(pop->getComponent<AudioSource>()->isPlaying());
+  EXPECT_EQ(audio_->playingCount(), 0u);
 }
 
 TEST_F(AudioFixture, OneShotsLayerOverTheOwnClipAndStopEndsBoth) {
