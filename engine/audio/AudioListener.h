@@ -17,6 +17,7 @@ class AudioListener final : public Component {
   void onDisable() override;
 
  private:
+  friend class AudioSystem;
   AudioSystem* system_ = nullptr;
 };
 

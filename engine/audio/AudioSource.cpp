@@ -176,7 +176,7 @@ void AudioSource::setTime(float seconds) {
 }
 
 void AudioSource::listIfPlaying() {
-  if (isPlaying() && playingIndex < 0)
+  if (isPlaying() && playingIndex_ < 0)
     if (AudioSystem* s = system()) s->addPlaying(*this);
 }
 

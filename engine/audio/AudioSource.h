@@ -92,17 +92,17 @@ class AudioSource final : public Component {
   // Spatial factor of the last frame (see above), 0..1.
   float attenuation() const { return attenuation_; }
 
-  // --- called by AudioSystem ---
-  // Rate this frame: |pitch| x the mixer's "Pitch".
+  // Playback rate: |pitch| x the routed mixer's "Pitch" (clip seconds per real second).
   float rate() const;
+
+ private:
+  friend class AudioSystem;
   // Advances playback by dt real seconds; false when nothing plays any more.
   bool advance(float dt);
   // Computes attenuation from listenerPosition (or 1 without a listener) and drives the backend.
   void sync(const Vec3* listenerPosition, float masterGain, bool paused);
   void forgetBackendVoices();
-  int playingIndex = -1;  // index in the system's playing list, -1 when not listed
 
- private:
   struct Voice {
     AudioClipHandle clip;
     double position = 0;    // seconds into the clip
@@ -131,6 +131,7 @@ class AudioSource final : public Component {
   std::array<Voice, kMaxOneShots> oneShots_{};
   int oneShotCount_ = 0;
   AudioSystem* system_ = nullptr;
+  int playingIndex_ = -1;  // slot in the system's playing list, -1 when not listed
   bool missingSystemLogged_ = false;
 };
 

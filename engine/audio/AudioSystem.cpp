@@ -16,9 +16,14 @@ namespace engine {
 AudioSystem::AudioSystem(World& world) : world_(world) {}
 
 AudioSystem::~AudioSystem() {
-  // Sources normally stop (and leave the list) when the scene is torn down first; any still
-  // listed forget this system so they never call into it again.
-  for (AudioSource* s : playing_) s->playingIndex = -1;
+  // Sources and listeners normally leave when the scene is torn down first (the world destroys
+  // its scene before its systems); any still here forget this system so they never call into
+  // it again.
+  for (AudioSource* s : playing_) {
+    s->playingIndex_ = -1;
+    s->system_ = nullptr;
+  }
+  for (AudioListener* l : listeners_) l->system_ = nullptr;
 }
 
 AudioSystem& AudioSystem::of(World& w) {
@@ -86,19 +91,19 @@ void AudioSystem::sync() {
 }
 
 void AudioSystem::addPlaying(AudioSource& s) {
-  if (s.playingIndex >= 0) return;
-  s.playingIndex = static_cast<int>(playing_.size());
+  if (s.playingIndex_ >= 0) return;
+  s.playingIndex_ = static_cast<int>(playing_.size());
   playing_.push_back(&s);
 }
 
 void AudioSystem::removePlaying(AudioSource& s) {
-  if (s.playingIndex < 0) return;
-  const auto i = static_cast<size_t>(s.playingIndex);
+  if (s.playingIndex_ < 0) return;
+  const auto i = static_cast<size_t>(s.playingIndex_);
   AudioSource* last = playing_.back();
   playing_[i] = last;
-  last->playingIndex = static_cast<int>(i);
+  last->playingIndex_ = static_cast<int>(i);
   playing_.pop_back();
-  s.playingIndex = -1;
+  s.playingIndex_ = -1;
 }
 
 void AudioSystem::addListener(AudioListener& l) {

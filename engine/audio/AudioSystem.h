@@ -81,7 +81,7 @@ class AudioSystem final : public WorldSystem {
   World& world_;
   AudioAssets assets_;
   std::unique_ptr<AudioBackend> backend_;
-  std::vector<AudioSource*> playing_;  // each source's playingIndex is its slot here
+  std::vector<AudioSource*> playing_;  // each source's playingIndex_ is its slot here
   std::vector<AudioListener*> listeners_;
   float masterVolume_ = 1.0f;
   bool muted_ = false;
