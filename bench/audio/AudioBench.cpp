@@ -41,7 +41,10 @@ Vec3 spot(int i) { return {static_cast<float>(i % 25) * 2.0f - 25.0f, 1.0f, stat
 class NullBackend final : public AudioBackend {
  public:
   uint32_t startVoice(const AudioClipHandle&, double, const AudioVoiceParams&) override { return ++next_; }
-  void updateVoice(uint32_t, const AudioVoiceParams& p) override { benchmark::DoNotOptimize(p.gain); }
+  bool updateVoice(uint32_t, const AudioVoiceParams& p) override {
+    benchmark::DoNotOptimize(p.gain);
+    return true;
+  }
   void stopVoice(uint32_t) override {}
   void setListener(const Vec3&, const Quat&) override {}
 

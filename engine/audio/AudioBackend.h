@@ -29,7 +29,9 @@ class AudioBackend {
   // Starts clip at offset seconds; a voice id > 0, or 0 when no voice is free (the system asks
   // again next frame, at the position the state has reached by then).
   virtual uint32_t startVoice(const AudioClipHandle& clip, double offset, const AudioVoiceParams& params) = 0;
-  virtual void updateVoice(uint32_t voice, const AudioVoiceParams& params) = 0;
+  // False when the voice is no longer this caller's (a louder voice took it over): the system
+  // then asks startVoice again, next frame, from where the state has got to.
+  virtual bool updateVoice(uint32_t voice, const AudioVoiceParams& params) = 0;
   virtual void stopVoice(uint32_t voice) = 0;
   // The listener's world pose (the head).
   virtual void setListener(const Vec3& position, const Quat& rotation) = 0;

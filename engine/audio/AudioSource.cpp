@@ -239,10 +239,8 @@ void AudioSource::sync(const Vec3* listenerPosition, float masterGain, bool paus
   auto drive = [&](Voice& v, float scale, bool looped) {
     p.gain = std::min(1.0f, gain * scale);
     p.loop = looped;
-    if (v.backendId == 0)
-      v.backendId = backend->startVoice(v.clip, v.position, p);
-    else
-      backend->updateVoice(v.backendId, p);
+    if (v.backendId != 0 && !backend->updateVoice(v.backendId, p)) v.backendId = 0;  // taken over
+    if (v.backendId == 0) v.backendId = backend->startVoice(v.clip, v.position, p);
   };
   if (mainPlaying_) drive(main_, 1.0f, loop);
   for (int i = 0; i < oneShotCount_; ++i) drive(oneShots_[static_cast<size_t>(i)], oneShots_[static_cast<size_t>(i)].volumeScale, false);

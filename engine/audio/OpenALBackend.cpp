@@ -110,7 +110,7 @@ class OpenALBackend final : public AudioBackend {
     if (!clip) return 0;
     const ALuint buffer = bufferFor(clip);
     if (buffer == 0) return 0;
-    Slot* slot = freeSlot();
+    Slot* slot = freeSlot(p.gain);
     if (!slot) return 0;
     slot->id = ((++serial_) << kSlotBits) | static_cast<uint32_t>(slot - slots_.data());
     slot->paused = false;
@@ -126,9 +126,9 @@ class OpenALBackend final : public AudioBackend {
     return slot->id;
   }
 
-  void updateVoice(uint32_t voice, const AudioVoiceParams& p) override {
+  bool updateVoice(uint32_t voice, const AudioVoiceParams& p) override {
     Slot* slot = find(voice);
-    if (!slot) return;
+    if (!slot) return false;
     apply(*slot, p);
     if (p.paused != slot->paused) {
       if (p.paused)
@@ -137,6 +137,7 @@ class OpenALBackend final : public AudioBackend {
         al_.alSourcePlay(slot->source);
       slot->paused = p.paused;
     }
+    return true;
   }
 
   void stopVoice(uint32_t voice) override {
@@ -160,6 +161,7 @@ class OpenALBackend final : public AudioBackend {
   struct Slot {
     ALuint source = 0;
     uint32_t id = 0;  // 0: free
+    float gain = 0;   // last gain set, for choosing which voice gives way
     bool paused = false;
   };
   struct Buffer {
@@ -173,17 +175,29 @@ class OpenALBackend final : public AudioBackend {
     return &slots_[i];
   }
 
-  Slot* freeSlot() {
+  // A free slot; when all are taken, the quietest voice gives way to one at least twice as
+  // loud (so a near gunshot is heard over far murmurs, and two similar voices do not keep
+  // taking the slot from each other).
+  Slot* freeSlot(float gain) {
     for (Slot& s : slots_)
       if (s.id == 0) return &s;
-    if (static_cast<int>(slots_.size()) >= std::min(maxVoices_, static_cast<int>(kSlotMask))) return nullptr;
-    Slot s;
-    al_.alGetError();
-    al_.alGenSources(1, &s.source);
-    if (al_.alGetError() != AL_NO_ERROR) return nullptr;  // the device has no more sources
-    al_.alSourcef(s.source, AL_ROLLOFF_FACTOR, 0.0f);
-    slots_.push_back(s);
-    return &slots_.back();
+    if (static_cast<int>(slots_.size()) < std::min(maxVoices_, static_cast<int>(kSlotMask))) {
+      Slot s;
+      al_.alGetError();
+      al_.alGenSources(1, &s.source);
+      if (al_.alGetError() == AL_NO_ERROR) {
+        al_.alSourcef(s.source, AL_ROLLOFF_FACTOR, 0.0f);
+        slots_.push_back(s);
+        return &slots_.back();
+      }
+      maxVoices_ = static_cast<int>(slots_.size());  // the device has no more sources
+    }
+    Slot* quietest = nullptr;
+    for (Slot& s : slots_)
+      if (!quietest || s.gain < quietest->gain) quietest = &s;
+    if (!quietest || !(gain > 2.0f * quietest->gain)) return nullptr;
+    stopVoice(quietest->id);
+    return quietest;
   }
 
   ALuint bufferFor(const AudioClipHandle& clip) {
@@ -207,7 +221,8 @@ class OpenALBackend final : public AudioBackend {
   }
 
   void apply(Slot& s, const AudioVoiceParams& p) {
-    al_.alSourcef(s.source, AL_GAIN, std::clamp(p.gain, 0.0f, 1.0f));
+    s.gain = std::clamp(p.gain, 0.0f, 1.0f);
+    al_.alSourcef(s.source, AL_GAIN, s.gain);
     al_.alSourcef(s.source, AL_PITCH, std::max(p.pitch, 0.01f));  // OpenAL needs a rate above 0
     al_.alSourcei(s.source, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
     if (p.spatial) {

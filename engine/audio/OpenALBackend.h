@@ -4,7 +4,8 @@
 // link nor load it; the library stays loaded once opened.
 //
 // Output follows the audio system's state: one OpenAL source per sounding voice (up to
-// maxVoices; further voices wait silently for a free one), gain as the system computes it
+// maxVoices; beyond that a voice at least twice as loud as the quietest one takes its place,
+// others wait silently for a free one), gain as the system computes it
 // (distance attenuation included, so OpenAL's own distance model is off), positions in world
 // space for spatial voices (converted to OpenAL's right-handed frame), listener-relative for
 // the others, Doppler off.

@@ -375,6 +375,16 @@ TEST_F(AudioFixture, OutputFollowsTheState) {
   run(0.6);
   EXPECT_TRUE(out.voices.begin()->second.stopped) << "the voice stops when the clip is over";
 
+  // A voice taken over by a louder one is asked for again, from where the state has got to.
+  s.loop = true;
+  s.play();
+  run(0.2);
+  const uint32_t first = out.next - 1;
+  out.takeOver(first);
+  run(kFrame);
+  ASSERT_EQ(out.next - 1, first + 1) << "a new voice was started";
+  EXPECT_NEAR(out.voices.at(first + 1).startOffset, 0.21, 0.011);
+
   // A new backend picks playing sources up where their state is; a full one retries later.
   s.loop = true;
   s.play();

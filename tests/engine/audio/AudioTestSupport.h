@@ -36,10 +36,15 @@ class RecordingBackend final : public engine::AudioBackend {
     voices[id] = RecordedVoice{clip->name(), offset, p, 0, false};
     return id;
   }
-  void updateVoice(uint32_t id, const engine::AudioVoiceParams& p) override {
-    voices.at(id).last = p;
-    ++voices.at(id).updates;
+  bool updateVoice(uint32_t id, const engine::AudioVoiceParams& p) override {
+    RecordedVoice& v = voices.at(id);
+    if (v.stopped) return false;  // taken over (see takeOver)
+    v.last = p;
+    ++v.updates;
+    return true;
   }
+  // Gives voice id's place away, as a backend does for a louder voice.
+  void takeOver(uint32_t id) { voices.at(id).stopped = true; }
   void stopVoice(uint32_t id) override {
     voices.at(id).stopped = true;
     ++freeVoices;

@@ -111,3 +111,29 @@ TEST(OpenALBackend, MissingDeviceOrLibraryLeavesTheGameSilent) {
     EXPECT_EQ(w.log().entries().size(), 1u);
   }
 }
+
+TEST(OpenALBackend, ALouderVoiceTakesTheQuietestPlaceWhenAllAreTaken) {
+  waveOutput();
+  World w;
+  OpenALOptions one;
+  one.maxVoices = 1;
+  std::unique_ptr<AudioBackend> b = openOpenALBackend(w.log(), one);
+  ASSERT_NE(b, nullptr);
+  const AudioClipHandle clip = audiotest::tone("hum", 0.5);
+  auto at = [](float gain) {
+    AudioVoiceParams p;
+    p.gain = gain;
+    p.loop = true;
+    return p;
+  };
+  const uint32_t quiet = b->startVoice(clip, 0, at(0.1f));
+  ASSERT_NE(quiet, 0u);
+  EXPECT_EQ(b->startVoice(clip, 0, at(0.15f)), 0u) << "not twice as loud: waits";
+  const uint32_t loud = b->startVoice(clip, 0, at(0.9f));
+  ASSERT_NE(loud, 0u);
+  EXPECT_NE(loud, quiet);
+  EXPECT_FALSE(b->updateVoice(quiet, at(0.1f))) << "the quiet voice was taken over";
+  EXPECT_TRUE(b->updateVoice(loud, at(0.9f)));
+  b->stopVoice(loud);
+  EXPECT_NE(b->startVoice(clip, 0.25, at(0.1f)), 0u) << "a freed voice is free for anyone";
+}
