@@ -27,7 +27,7 @@ void put32(std::string& s, uint32_t v) {
 }
 
 // A WAV file built field by field, so each case changes one thing.
-struct WavSpec {
+struct WavFields {
   uint16_t format = 1;
   uint16_t channels = 1;
   uint32_t rate = 8000;
@@ -91,21 +91,21 @@ std::string pcm16(std::initializer_list<int16_t> v) {
 TEST(WavFile, DecodesEverySupportedKind) {
   struct Case {
     const char* name;
-    WavSpec spec;
+    WavFields fields;
     std::vector<float> expected;
     int channels;
   };
-  WavSpec s8;
+  WavFields s8;
   s8.bits = 8;
   s8.data = std::string("\x80\xC0\x40\xFF", 4);
-  WavSpec s16;
+  WavFields s16;
   s16.data = pcm16({0, 16384, -32768, 32767});
-  WavSpec stereo = s16;
+  WavFields stereo = s16;
   stereo.channels = 2;
-  WavSpec s24;
+  WavFields s24;
   s24.bits = 24;
   s24.data = std::string("\x00\x00\x40\x00\x00\xC0", 6);
-  WavSpec f32;
+  WavFields f32;
   f32.format = 3;
   f32.bits = 32;
   f32.data.clear();
@@ -114,7 +114,7 @@ TEST(WavFile, DecodesEverySupportedKind) {
     std::memcpy(&raw, &f, 4);
     put32(f32.data, raw);
   }
-  WavSpec ext = s16;
+  WavFields ext = s16;
   ext.extensible = true;
   const Case cases[] = {
       {"8-bit", s8, {0.0f, 0.5f, -0.5f, 127 / 128.0f}, 1},
@@ -128,7 +128,7 @@ TEST(WavFile, DecodesEverySupportedKind) {
     SCOPED_TRACE(c.name);
     AudioClipHandle clip;
     std::string error;
-    ASSERT_TRUE(readWav(c.spec.build(), "x", clip, error)) << error;
+    ASSERT_TRUE(readWav(c.fields.build(), "x", clip, error)) << error;
     EXPECT_EQ(clip->channels(), c.channels);
     EXPECT_EQ(clip->sampleRate(), 8000);
     ASSERT_EQ(clip->samples().size(), c.expected.size());
@@ -154,32 +154,32 @@ TEST(WavFile, BadFilesGiveOneClearError) {
     const char* error;  // expected start of the message
   };
   auto with = [](auto change) {
-    WavSpec s;
+    WavFields s;
     s.data = pcm16({1, 2, 3, 4});
     change(s);
     return s.build();
   };
-  const std::string good = with([](WavSpec&) {});
+  const std::string good = with([](WavFields&) {});
   const Case cases[] = {
       {"empty", "", "truncated header"},
       {"not RIFF", "RIFX" + good.substr(4), "not a RIFF WAVE file"},
       {"not WAVE", good.substr(0, 8) + "AVI " + good.substr(12), "not a RIFF WAVE file"},
-      {"cut short", with([](WavSpec& s) { s.cutTo = 50; }), "truncated file"},
-      {"data size beyond the file", with([](WavSpec& s) { s.dataSizeField = 1000; }), "truncated data chunk"},
-      {"data size overflowing", with([](WavSpec& s) { s.dataSizeField = 0xFFFFFFFF; }), "truncated data chunk"},
-      {"riff size overflowing", with([](WavSpec& s) { s.riffSizeField = 0xFFFFFFFF; }), "truncated file"},
-      {"no fmt chunk", with([](WavSpec& s) { s.withFmt = false; }), "data chunk before fmt chunk"},
-      {"fmt after data", with([](WavSpec& s) { s.fmtFirst = false; }), "data chunk before fmt chunk"},
-      {"fmt too short", with([](WavSpec& s) { s.fmtSize = 12; }), "fmt chunk too short"},
-      {"compressed format", with([](WavSpec& s) { s.format = 2; }), "unsupported sample format 2"},
-      {"12-bit samples", with([](WavSpec& s) { s.bits = 12; }), "unsupported bits per sample 12"},
-      {"64-bit float", with([](WavSpec& s) { s.format = 3; s.bits = 64; }), "unsupported bits per sample 64"},
-      {"six channels", with([](WavSpec& s) { s.channels = 6; }), "unsupported channel count 6"},
-      {"no channels", with([](WavSpec& s) { s.channels = 0; }), "unsupported channel count 0"},
-      {"zero sample rate", with([](WavSpec& s) { s.rate = 0; }), "unsupported sample rate 0"},
-      {"huge sample rate", with([](WavSpec& s) { s.rate = 10000000; }), "unsupported sample rate 10000000"},
-      {"block align wrong", with([](WavSpec& s) { s.blockAlign = 3; }), "block align 3"},
-      {"partial frame", with([](WavSpec& s) { s.channels = 2; s.data = pcm16({1, 2, 3}); }), "data size is not a whole number of frames"},
+      {"cut short", with([](WavFields& s) { s.cutTo = 50; }), "truncated file"},
+      {"data size beyond the file", with([](WavFields& s) { s.dataSizeField = 1000; }), "truncated data chunk"},
+      {"data size overflowing", with([](WavFields& s) { s.dataSizeField = 0xFFFFFFFF; }), "truncated data chunk"},
+      {"riff size overflowing", with([](WavFields& s) { s.riffSizeField = 0xFFFFFFFF; }), "truncated file"},
+      {"no fmt chunk", with([](WavFields& s) { s.withFmt = false; }), "data chunk before fmt chunk"},
+      {"fmt after data", with([](WavFields& s) { s.fmtFirst = false; }), "data chunk before fmt chunk"},
+      {"fmt too short", with([](WavFields& s) { s.fmtSize = 12; }), "fmt chunk too short"},
+      {"compressed format", with([](WavFields& s) { s.format = 2; }), "unsupported sample format 2"},
+      {"12-bit samples", with([](WavFields& s) { s.bits = 12; }), "unsupported bits per sample 12"},
+      {"64-bit float", with([](WavFields& s) { s.format = 3; s.bits = 64; }), "unsupported bits per sample 64"},
+      {"six channels", with([](WavFields& s) { s.channels = 6; }), "unsupported channel count 6"},
+      {"no channels", with([](WavFields& s) { s.channels = 0; }), "unsupported channel count 0"},
+      {"zero sample rate", with([](WavFields& s) { s.rate = 0; }), "unsupported sample rate 0"},
+      {"huge sample rate", with([](WavFields& s) { s.rate = 10000000; }), "unsupported sample rate 10000000"},
+      {"block align wrong", with([](WavFields& s) { s.blockAlign = 3; }), "block align 3"},
+      {"partial frame", with([](WavFields& s) { s.channels = 2; s.data = pcm16({1, 2, 3}); }), "data size is not a whole number of frames"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
