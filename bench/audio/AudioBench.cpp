@@ -4,8 +4,8 @@
 // on plain arrays (advance with wrap-around, distance attenuation, gain: the floor any state
 // update can reach). Both run in turn in every iteration.
 //
-// Arg 0: no one-shots, no backend. Arg 1: ten one-shots of a 0.1 s clip started per frame on
-// top (about 90 in flight). Arg 2: as 1, with an output backend that accepts every call and
+// Arg 0: no one-shots, no backend. Arg 1: ten one-shots of a 0.1 s clip, by content name,
+// started per frame on top (about 90 in flight). Arg 2: as 1, with an output backend that accepts every call and
 // does nothing (the cost of driving a backend).
 //
 // Counters: ratio_to_bare (audio state update / bare loop, summed over the run), us_per_frame
@@ -56,13 +56,13 @@ struct AudioScene {
   World world;
   AudioSystem* audio = nullptr;
   std::vector<AudioSource*> sources;
-  AudioClipHandle shot = silentClip("shot", 0.1);
   int oneShotsPerFrame = 0;
   int frames = 0;
 
   AudioScene(int oneShots, bool backend) : oneShotsPerFrame(oneShots) {
     audio = &world.addSystem<AudioSystem>(world);
     audio->assets().addClip(silentClip("hum", 1.0));
+    audio->assets().addClip(silentClip("shot", 0.1));
     if (backend) audio->setBackend(std::make_unique<NullBackend>());
     world.scene().createObject("Head").addComponent<AudioListener>();
     for (int i = 0; i < kSources; ++i) {
@@ -79,7 +79,7 @@ struct AudioScene {
   }
   void frame() {
     for (int k = 0; k < oneShotsPerFrame; ++k)
-      sources[static_cast<size_t>((frames * oneShotsPerFrame + k) % kSources)]->playOneShot(shot, 0.5f);
+      sources[static_cast<size_t>((frames * oneShotsPerFrame + k) % kSources)]->playOneShot("shot", 0.5f);
     ++frames;
     audio->advance(kFrame);
     audio->sync();

@@ -119,7 +119,7 @@ bool AudioSource::resolveClip() {
   if (resolvedName_ != clip_) {
     AudioSystem* s = system();
     if (!s) return false;
-    clipHandle_ = s->clip(clip_, "AudioSource " + gameObject().name());
+    clipHandle_ = s->clip(clip_, kTypeName, gameObject().name());
     resolvedName_ = clip_;
   }
   return clipHandle_ && clipHandle_->frames() > 0;
@@ -153,7 +153,7 @@ void AudioSource::playOneShot(std::string_view clipName, float volumeScale) {
   if (!isActiveAndEnabled()) return;
   AudioSystem* s = system();
   if (!s) return;
-  playOneShot(s->clip(clipName, "AudioSource " + gameObject().name()), volumeScale);
+  playOneShot(s->clip(clipName, kTypeName, gameObject().name()), volumeScale);
 }
 
 void AudioSource::stop() {

@@ -31,7 +31,7 @@ AudioSystem& AudioSystem::of(World& w) {
   return w.addSystem<AudioSystem>(w);
 }
 
-AudioClipHandle AudioSystem::clip(std::string_view name, std::string_view who) {
+AudioClipHandle AudioSystem::clip(std::string_view name, std::string_view kind, std::string_view objectName) {
   // WAV files come from the world's content folder when it has one.
   if (!contentDirSet_) {
     contentDirSet_ = true;
@@ -40,7 +40,8 @@ AudioClipHandle AudioSystem::clip(std::string_view name, std::string_view who) {
   }
   AudioClipHandle c = assets_.clip(name);
   if (!c && assets_.firstFailure(name))
-    world_.log().error(std::string(who) + ": clip " + std::string(name) + " not loaded (" + assets_.lastError() + ")");
+    world_.log().error(std::string(kind) + (objectName.empty() ? "" : " ") + std::string(objectName) + ": clip " +
+                       std::string(name) + " not loaded (" + assets_.lastError() + ")");
   return c;
 }
 

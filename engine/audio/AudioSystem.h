@@ -36,8 +36,9 @@ class AudioSystem final : public WorldSystem {
 
   AudioAssets& assets() { return assets_; }
   // A clip by content name; null when unknown, with one error line per failing name naming
-  // who asked ("AudioSource Gun: clip sounds/x.wav not loaded (...)").
-  AudioClipHandle clip(std::string_view name, std::string_view who);
+  // who asked ("AudioSource Gun: clip sounds/x.wav not loaded (...)"). Allocates nothing for
+  // a clip already made or read.
+  AudioClipHandle clip(std::string_view name, std::string_view kind = "Audio", std::string_view objectName = {});
 
   // Installs the output (null: silent). Playing sources carry on in the new backend from
   // where their state is.

@@ -240,7 +240,7 @@ TEST_F(AudioFixture, OneShotsLayerOverTheOwnClipAndStopEndsBoth) {
   AudioSource& s = source();
   s.play();
   run(0.5);
-  s.playOneShot(audio_->clip("tenth", "test"), 0.5f);
+  s.playOneShot(audio_->clip("tenth"), 0.5f);
   EXPECT_EQ(s.oneShotsPlaying(), 1);
   run(0.2);
   EXPECT_EQ(s.oneShotsPlaying(), 0) << "the 0.1 s one-shot ended";
