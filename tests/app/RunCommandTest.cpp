@@ -92,6 +92,9 @@ TEST(RunCommand, SameRunTwiceGivesTheSameReport) {
 TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
   const fs::path dir = scratch("bad");
   std::ofstream(dir / "bad.json") << R"({"keys": [{"t": 0, "left": {"grip": "yes"}}]})";
+  // The shipped rig with a read-out of its controller set as if it were a setting.
+  std::ofstream(dir / "state.json") << R"({"objects": [{"name": "Player", "template": "PlayerRig",
+      "components": [{"type": "PlayerController", "torqueFactor": 50, "isGrounded": true}]}]})";
   struct Case {
     std::vector<std::string> args;
     const char* expect;
@@ -104,6 +107,7 @@ TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
       {{"--scene", "42"}, "cannot load scene"},
       {{"--scene", (dir / "missing.json").string()}, "cannot load scene"},
       {{"--scene", "0", "--script", (dir / "bad.json").string()}, "grip"},
+      {{"--scene", (dir / "state.json").string()}, "state.json: objects[0] (Player).components[0] (PlayerController).isGrounded: run-time state"},
       {{"--scene", "0", "--screenshot", (dir / "x.png").string()}, "screenshot"},
       {{"--scene", "0", "--report-fields", "PlayerController,Nope"}, "unknown component type \"Nope\""},
       {{"--scene", "0", "--report-fields", "PlayerController,"}, "unknown component type \"\""},
