@@ -2,6 +2,7 @@
 // climbing threshold, the two-hand axes' look rotation, the centre of mass and forced grabs.
 // Held states are set up directly on the component where a scripted hand would only add noise.
 #include "GrabWorld.h"
+#include "interaction/ControllerAlignedGrip.h"
 #include "interaction/ZovIKZone.h"
 #include "player/VRRig.h"
 
@@ -254,8 +255,8 @@ TEST(GrabRules, ConnectedGrabbablesSeeTheOtherObjectsGripPoints) {
 }
 
 namespace {
-// Stands in for the firearm component (a library above this one): only its type name matters.
-class Gun final : public engine::Component {
+// Stands in for the firearm component (a library above this one): only the tag it carries matters.
+class Gun final : public engine::Component, public ControllerAlignedGrip {
   ZOV_COMPONENT(Gun)
 };
 }  // namespace
