@@ -12,6 +12,14 @@
 // grip-to-grip line ("ignoreTransformAxis" / "twoHandAxis") and forces a release when the object
 // is left more than maxError behind.
 //
+// Who holds what: per hand, one GrabHand record (touch, requests, held flag, grip and
+// animation points, the zone serving that hand, the hand's tracker, interactor and controller),
+// indexed by HandSide; this component is the only writer. It tells the others by calling them:
+// the hand's ZovInteractor (hold / letGo / setIKTarget), the zones (OnSelectEnter /
+// OnSelectExit), connected grabbables (setForeignGrip); a zone answers through
+// setActiveIKZone. The fields named leftGrabbed, ptLeft, ... are those records' members under the names scene
+// dumps, the inspector and the other components know them by.
+//
 // Step order (one physics step, before the trackers, which this component adds after itself):
 // selection edge (OnSelectEnter the step after a grab, OnExit the step after the last release),
 // WhileGrabbed when selected, then the left and the right hand checks. Other components'
