@@ -53,7 +53,7 @@ class ZovIKZone final : public engine::Component {
   // --- settings ---
   engine::Ref<ZovGrabInteractable> interactable;  // default: the one on the parent object
   engine::Ref<VRRig> animationRig;                 // the avatar rig (designer-set)
-  // --- run-time state (the hand roots are settings, listed by their own names) ---
+  // --- per-hand records: run-time state, except the posed hand roots (designer-set) ---
   std::array<Side, 2> sides;
   engine::Ref<ZovInteractor>& leftHand = sides[0].hand;  // tagged "LeftHandPhysical"
   engine::Ref<ZovInteractor>& rightHand = sides[1].hand;  // tagged "RightHandPhysical"
