@@ -40,13 +40,13 @@ std::shared_ptr<const MeshData> MeshLibrary::lookup(World* world, std::string_vi
   return builtinMesh(name);
 }
 
-const MeshData* MeshHandle::get(World* world) const {
+const std::shared_ptr<const MeshData>& MeshHandle::shared(World* world) const {
   if (!resolved_ || resolvedName_ != name) {
     mesh_ = name.empty() ? nullptr : MeshLibrary::lookup(world, name);
     resolvedName_ = name;
     resolved_ = true;
   }
-  return mesh_.get();
+  return mesh_;
 }
 
 void MeshHandle::set(std::string meshName, std::shared_ptr<const MeshData> mesh) {

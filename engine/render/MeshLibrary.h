@@ -43,7 +43,8 @@ class MeshHandle {
   std::string name;
 
   // The mesh for the current name; null when no library and no built-in has it.
-  const MeshData* get(World* world) const;
+  const MeshData* get(World* world) const { return shared(world).get(); }
+  const std::shared_ptr<const MeshData>& shared(World* world) const;
   void set(std::string meshName, std::shared_ptr<const MeshData> mesh);
 
  private:

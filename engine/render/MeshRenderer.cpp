@@ -10,7 +10,7 @@ void MeshRenderer::visit(FieldVisitor& v) {
   visitMaterials(v);
 }
 
-const MeshData* MeshRenderer::mesh() const { return mesh_.get(scene().hasWorld() ? &world() : nullptr); }
+const std::shared_ptr<const MeshData>& MeshRenderer::sharedMesh() const { return mesh_.shared(scene().hasWorld() ? &world() : nullptr); }
 
 RenderBounds transformBounds(const Mat4& m, const Vec3& lo, const Vec3& hi) {
   RenderBounds b;

@@ -18,7 +18,8 @@ class MeshRenderer final : public Renderer {
   // A mesh made by code, under a name of its own.
   void setMesh(std::string name, std::shared_ptr<const MeshData> mesh) { mesh_.set(std::move(name), std::move(mesh)); }
   // Null when the name is unknown (nothing is drawn).
-  const MeshData* mesh() const;
+  const MeshData* mesh() const { return sharedMesh().get(); }
+  const std::shared_ptr<const MeshData>& sharedMesh() const;
 
   // The mesh's box carried through the object's pose and scale.
   bool worldBounds(RenderBounds& out) const override;
