@@ -3,7 +3,8 @@
 namespace engine {
 
 void Light::visit(FieldVisitor& v) {
-  v.field("type", type, {"Point", "Spot", "Directional"});
+  // "type" names the component in scene files, so the kind of light has a name of its own.
+  v.field("lightType", type, {"Point", "Spot", "Directional"});
   v.field("color", color);
   v.field("intensity", intensity);
   v.field("range", range);

@@ -33,13 +33,15 @@ void ParticleSystem::visit(FieldVisitor& v) {
   v.state("particleCount", liveCount_);
 }
 
-void ParticleSystem::onCreate() { random_.setSeed(static_cast<uint64_t>(static_cast<uint32_t>(seed))); }
+void ParticleSystem::onEnable() { awakePending_ = true; }
 
-void ParticleSystem::onEnable() {
-  if (playOnAwake) play();
+void ParticleSystem::onUpdate() {
+  if (awakePending_) {
+    awakePending_ = false;
+    if (playOnAwake) play();
+  }
+  simulate(world().time().deltaTime());
 }
-
-void ParticleSystem::onUpdate() { simulate(world().time().deltaTime()); }
 
 void ParticleSystem::reserve() {
   const size_t cap = static_cast<size_t>(std::clamp(maxParticles, 0, kParticleCap));
@@ -47,8 +49,10 @@ void ParticleSystem::reserve() {
 }
 
 void ParticleSystem::play() {
+  awakePending_ = false;
   reserve();
   if (playing_ && emitting_) return;  // already playing: keep the cycle going
+  random_.setSeed(static_cast<uint64_t>(static_cast<uint32_t>(seed)));
   playing_ = emitting_ = true;
   cycleTime_ = 0;
   emittedInCycle_ = 0;
@@ -56,11 +60,13 @@ void ParticleSystem::play() {
 }
 
 void ParticleSystem::stop() {
+  awakePending_ = false;
   playing_ = false;
   emitting_ = false;
 }
 
 void ParticleSystem::clear() {
+  awakePending_ = false;
   particles_.clear();
   liveCount_ = 0;
 }

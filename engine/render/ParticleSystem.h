@@ -12,6 +12,10 @@
 // changes by `gravityModifier` times standard gravity (9.81 m/s^2 down). At most
 // `maxParticles` live at once: emission beyond the cap is dropped.
 //
+// With playOnAwake the system starts playing at its first update after being enabled (so
+// fields written right after addComponent count), unless play, stop or clear came first.
+// play() on a playing system changes nothing; a fresh play() restarts the random sequence
+// from `seed`.
 // isPlaying(): from play() until stop(), or until a non-looping system has finished its cycle
 // and its last particle has died. stop() ends emission and lets live particles run out;
 // clear() removes live particles. Time scale 0 freezes everything (the update uses scaled
@@ -36,14 +40,13 @@ class ParticleSystem final : public Component {
   ZOV_COMPONENT(ParticleSystem)
  public:
   void visit(FieldVisitor& v) override;
-  void onCreate() override;
   void onEnable() override;
   void onUpdate() override;
 
   // --- settings ---
   float duration = 5.0f;       // s per cycle
   bool loop = true;
-  bool playOnAwake = true;     // play when enabled
+  bool playOnAwake = true;     // play at the first update after being enabled
   float emissionRate = 10.0f;  // particles per second
   int burstCount = 0;          // particles at the start of each cycle
   float startSpeed = 5.0f;     // m/s
@@ -77,6 +80,7 @@ class ParticleSystem final : public Component {
   int emittedInCycle_ = 0;  // by the rate (bursts not counted)
   bool playing_ = false;
   bool emitting_ = false;
+  bool awakePending_ = false;  // enabled since the last update: playOnAwake still to apply
   int liveCount_ = 0;  // mirror of particleCount() for the inspector and reports
 };
 
