@@ -11,6 +11,7 @@
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshLibrary.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/Application.h"
 #include "engine/xr/XRSystem.h"
@@ -53,6 +54,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   configurePlayerLayers(w.addSystem<engine::PhysicsWorld>(w));
   registerHumanoidAssets(engine::AnimationSystem::of(w).assets());
   w.addSystem<engine::NavigationSystem>(w);
+  w.addSystem<engine::MeshLibrary>();
   engine::Assets& assets = w.addSystem<engine::Assets>(w, content);
   engine::ComponentRegistry& r = assets.registry();
   engine::registerPhysicsComponents(r);

@@ -191,26 +191,35 @@ MeshBuilder& MeshBuilder::bone(const std::string& name, const Mat4& restLocalToM
   return *this;
 }
 
-MeshBuilder& MeshBuilder::blendBone(const std::string& other, float atEnd) {
+MeshBuilder& MeshBuilder::blendBone(const std::string& other, float atJoint) {
   blend_ = other.empty() ? -1 : boneIndex(other);
-  blendAtEnd_ = std::clamp(atEnd, 0.0f, 1.0f);
+  blendAtEnd_ = std::clamp(atJoint, 0.0f, 1.0f);
   return *this;
 }
 
-void MeshBuilder::appendWeighted(const MeshData& part, const Mat4& pose, float halfHeight) {
+void MeshBuilder::appendWeighted(const MeshData& part, const Mat4& pose) {
   const size_t first = mesh_.positions.size();
   merge(mesh_, part, pose);
   if (bone_ < 0) return;
   mesh_.weights.resize(mesh_.positions.size());
+  float reach = 0;
+  if (blend_ >= 0) {
+    Vec3 lo = mesh_.positions[first], hi = lo;
+    for (size_t i = first; i < mesh_.positions.size(); ++i) {
+      lo = min(lo, mesh_.positions[i]);
+      hi = max(hi, mesh_.positions[i]);
+    }
+    const Vec3 size = hi - lo;
+    reach = std::max({size.x, size.y, size.z}) * 0.5f;
+  }
+  const Mat4& toBone = mesh_.bindPoses[static_cast<size_t>(bone_)];
   for (size_t i = first; i < mesh_.positions.size(); ++i) {
     BoneWeights& w = mesh_.weights[i];
     w.bone = {static_cast<uint16_t>(bone_), 0, 0, 0};
     w.weight = {1, 0, 0, 0};
-    if (blend_ >= 0 && halfHeight > 0) {
-      // How far towards the -y end this vertex sits: 0 at the middle, 1 at the end.
-      const float y = part.positions[i - first].y;
-      const float t = std::clamp(-y / halfHeight, 0.0f, 1.0f);
-      const float other = blendAtEnd_ * t;
+    if (blend_ >= 0 && reach > 0) {
+      const float fromJoint = toBone.multiplyPoint3x4(mesh_.positions[i]).magnitude();
+      const float other = blendAtEnd_ * std::clamp(1.0f - fromJoint / reach, 0.0f, 1.0f);
       w.bone[1] = static_cast<uint16_t>(blend_);
       w.weight = {1 - other, other, 0, 0};
     }
@@ -218,27 +227,27 @@ void MeshBuilder::appendWeighted(const MeshData& part, const Mat4& pose, float h
 }
 
 MeshBuilder& MeshBuilder::append(const MeshData& part, const Mat4& pose) {
-  appendWeighted(part, pose, 0);
+  appendWeighted(part, pose);
   return *this;
 }
 
 MeshBuilder& MeshBuilder::box(const Vec3& center, const Quat& r, const Vec3& size) {
-  appendWeighted(makeBoxMesh(), Mat4::trs(center, r, size), 0.5f);
+  appendWeighted(makeBoxMesh(), Mat4::trs(center, r, size));
   return *this;
 }
 
 MeshBuilder& MeshBuilder::sphere(const Vec3& center, float radius) {
-  appendWeighted(makeSphereMesh(10, 16), Mat4::trs(center, Quat::identity(), {radius, radius, radius}), 1.0f);
+  appendWeighted(makeSphereMesh(10, 16), Mat4::trs(center, Quat::identity(), {radius, radius, radius}));
   return *this;
 }
 
 MeshBuilder& MeshBuilder::capsule(const Vec3& center, const Quat& r, float radius, float height) {
-  appendWeighted(makeCapsule(radius, std::max(height, 2 * radius), 16, 4), Mat4::trs(center, r, {1, 1, 1}), height * 0.5f);
+  appendWeighted(makeCapsule(radius, std::max(height, 2 * radius), 16, 4), Mat4::trs(center, r, {1, 1, 1}));
   return *this;
 }
 
 MeshBuilder& MeshBuilder::cylinder(const Vec3& center, const Quat& r, float radius, float height) {
-  appendWeighted(makeClosedCylinderMesh(16), Mat4::trs(center, r, {2 * radius, height * 0.5f, 2 * radius}), 1.0f);
+  appendWeighted(makeClosedCylinderMesh(16), Mat4::trs(center, r, {2 * radius, height * 0.5f, 2 * radius}));
   return *this;
 }
 

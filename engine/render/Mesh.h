@@ -66,16 +66,17 @@ class MeshBuilder {
   // Skinning: later primitives are weighted to `bone` (added on first use with its bind pose,
   // the inverse of its rest local-to-mesh matrix).
   MeshBuilder& bone(const std::string& name, const Mat4& restLocalToMesh);
-  // Later primitives blend, along their local y, towards `other` at their -y end: weight of
-  // `other` falls linearly from `atEnd` at the -y end to 0 at the middle. Empty: no blend.
-  MeshBuilder& blendBone(const std::string& other, float atEnd = 0.5f);
+  // Later primitives blend towards `other` (a bone added before) near the current bone's
+  // origin, the joint between them: the weight of `other` falls linearly from `atJoint` at the
+  // joint to 0 at half the primitive's longest side from it. Empty: no blend.
+  MeshBuilder& blendBone(const std::string& other, float atJoint = 0.5f);
 
   MeshData take() { return std::move(mesh_); }
   const MeshData& mesh() const { return mesh_; }
 
  private:
   int boneIndex(const std::string& name) const;
-  void appendWeighted(const MeshData& part, const Mat4& pose, float halfHeight);
+  void appendWeighted(const MeshData& part, const Mat4& pose);
 
   MeshData mesh_;
   int bone_ = -1;

@@ -247,7 +247,7 @@ TEST(SceneCamera, RendererIsVisibleOnlyInsideSomeCamerasFrustum) {
 
 TEST(Skinning, VerticesFollowTheirBonesByWeight) {
   // Two bones one above the other; a rod from y 0 to 2 weighted to the lower bone at the
-  // bottom, blended half-half at the joint (y = 1), the upper bone at the top.
+  // bottom, blended at the joint (y = 1), the upper bone alone at the top.
   MeshBuilder b;
   b.bone("Lower", Mat4::identity()).box({0, 0.5f, 0}, Quat::identity(), {0.1f, 1, 0.1f});
   b.bone("Upper", Mat4::translation({0, 1, 0})).blendBone("Lower", 0.5f).box({0, 1.5f, 0}, Quat::identity(), {0.1f, 1, 0.1f});
@@ -272,10 +272,14 @@ TEST(Skinning, VerticesFollowTheirBonesByWeight) {
       EXPECT_NEAR(pos[i].y, 1.0f + rest.x, 1e-5f);
       sawTop = true;
     } else if (rest.y < 1.1f) {
-      // At the joint the weights are equal: halfway between the two bones' answers.
-      const Vec3 byUpper = upper.multiplyPoint3x4(rest - Vec3{0, 1, 0});
-      EXPECT_NEAR(pos[i].x, (rest.x + byUpper.x) * 0.5f, 1e-5f);
-      EXPECT_NEAR(pos[i].y, (rest.y + byUpper.y) * 0.5f, 1e-5f);
+      // At the joint the vertex is blended: on the segment between where each bone alone
+      // would put it, strictly inside.
+      const Vec3 byLower = rest, byUpper = upper.multiplyPoint3x4(rest - Vec3{0, 1, 0});
+      const Vec3 span = byUpper - byLower;
+      const float t = dot(pos[i] - byLower, span) / span.sqrMagnitude();
+      EXPECT_GT(t, 0.3f);
+      EXPECT_LT(t, 0.7f);
+      EXPECT_LT(distance(pos[i], byLower + span * t), 1e-5f);
       sawJoint = true;
     }
     EXPECT_NEAR(nrm[i].magnitude(), 1.0f, 1e-4f);
