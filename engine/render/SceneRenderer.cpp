@@ -373,7 +373,7 @@ struct SceneRenderer::Impl {
     return &e.gpu;
   }
 
-  void collectMeshes(World& world, const Vec3& eye, float nearMargin);
+  void collectMeshes(World& world, const Vec3& eye, float nearMargin, const DrawOptions& o);
   void collectLights(World& world, bool& sceneSun);
   void drawColored(const std::vector<ColoredVertex>& v, const Mat4& viewProj) {
     if (v.empty()) return;
@@ -406,7 +406,17 @@ struct SceneRenderer::Impl {
   }
 };
 
-void SceneRenderer::Impl::collectMeshes(World& world, const Vec3& eye, float nearMargin) {
+// The hands flash and held objects light up through their meshes as through their colliders.
+Surface emphasised(Surface s, const GameObject* represented, const DrawOptions& o) {
+  if (!represented) return s;
+  int hand = -1;
+  if (o.handFlash && isHandTag(*represented, hand))
+    s.color = mix(s.color, {1.0f, 0.95f, 0.2f, s.color.a}, std::clamp(o.handFlash(hand), 0.0f, 1.0f));
+  if (o.highlighted && o.highlighted(*represented)) s.color = mix(s.color, {0.3f, 0.95f, 1.0f, s.color.a}, 0.5f);
+  return s;
+}
+
+void SceneRenderer::Impl::collectMeshes(World& world, const Vec3& eye, float nearMargin, const DrawOptions& o) {
   shownByMeshes.clear();
   meshRenderers.clear();
   skinnedRenderers.clear();
@@ -424,7 +434,8 @@ void SceneRenderer::Impl::collectMeshes(World& world, const Vec3& eye, float nea
     if (!r->worldBounds(b) || boundsContain(b, eye, nearMargin)) continue;
     const GpuMesh* g = gpuMesh(r->sharedMesh());
     if (!g) continue;
-    add(*g, r->transform().localToWorldMatrix(), surfaceOf(r->drawnMaterial(0)), distance(eye, b.center()));
+    add(*g, r->transform().localToWorldMatrix(), emphasised(surfaceOf(r->drawnMaterial(0)), representedBy(r->gameObject()), o),
+        distance(eye, b.center()));
   }
   skinnedSeen.clear();
   for (SkinnedMeshRenderer* r : skinnedRenderers) {
@@ -438,7 +449,7 @@ void SceneRenderer::Impl::collectMeshes(World& world, const Vec3& eye, float nea
     skinnedSeen.insert(r);
     RenderBounds b;
     r->worldBounds(b);
-    add(g, Mat4::identity(), surfaceOf(r->drawnMaterial(0)), distance(eye, b.center()));
+    add(g, Mat4::identity(), emphasised(surfaceOf(r->drawnMaterial(0)), representedBy(r->gameObject()), o), distance(eye, b.center()));
   }
   for (auto it = skinned.begin(); it != skinned.end();) {
     if (skinnedSeen.count(it->first)) {
@@ -539,7 +550,7 @@ void SceneRenderer::render(World& world, const Camera& camera, int width, int he
 
   if (o.grid) m.depthLines.grid(10.0f, 0.5f, {0.35f, 0.38f, 0.42f, 1}, {0.22f, 0.24f, 0.28f, 1});
 
-  m.collectMeshes(world, eye, camera.zNear * 2.0f);
+  m.collectMeshes(world, eye, camera.zNear * 2.0f, o);
 
   PhysicsWorld* physics = PhysicsWorld::get(world);
   m.colliders.clear();
