@@ -20,15 +20,28 @@ void Renderer::visit(FieldVisitor& v) {
   v.field("includeChildren", includeChildren_);
 }
 
-void Renderer::setMaterialCount(int count) { moreMaterials_.resize(static_cast<size_t>(std::max(count, 1) - 1)); }
+void Renderer::setMaterialCount(int count) {
+  count = std::max(count, 1);
+  moreMaterials_.resize(static_cast<size_t>(count - 1));
+  if (shared_.size() > static_cast<size_t>(count)) shared_.resize(static_cast<size_t>(count));
+}
+
+int Renderer::materialCount() const {
+  return std::max(1 + static_cast<int>(moreMaterials_.size()), static_cast<int>(shared_.size()));
+}
 
 Material& Renderer::ownSlot(int slot) {
   slot = std::clamp(slot, 0, materialCount() - 1);
-  return slot == 0 ? material_ : moreMaterials_[static_cast<size_t>(slot - 1)];
+  if (slot == 0) return material_;
+  // A slot named only by sharedMaterials gets its own material when first asked for.
+  if (moreMaterials_.size() < static_cast<size_t>(slot)) moreMaterials_.resize(static_cast<size_t>(slot));
+  return moreMaterials_[static_cast<size_t>(slot - 1)];
 }
 const Material& Renderer::ownSlot(int slot) const {
   slot = std::clamp(slot, 0, materialCount() - 1);
-  return slot == 0 ? material_ : moreMaterials_[static_cast<size_t>(slot - 1)];
+  if (slot == 0) return material_;
+  static const Material kDefault;  // a slot with neither its own nor a shared material
+  return static_cast<size_t>(slot) <= moreMaterials_.size() ? moreMaterials_[static_cast<size_t>(slot - 1)] : kDefault;
 }
 
 MaterialAsset* Renderer::sharedAsset(int slot) const {

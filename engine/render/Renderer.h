@@ -38,7 +38,8 @@ class Renderer : public Component {
  public:
   void visit(FieldVisitor& v) override;
 
-  int materialCount() const { return 1 + static_cast<int>(moreMaterials_.size()); }
+  // Slots: the own materials, or as many as sharedMaterials lists when that is longer.
+  int materialCount() const;
   // Sets the number of slots (at least 1); new slots start with the default material.
   void setMaterialCount(int count);
   // The renderer's own material of a slot (clamped into range), instanced from its shared
