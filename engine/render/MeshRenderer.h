@@ -1,6 +1,7 @@
 #pragma once
 // MeshRenderer: draws a shared mesh (by content name, see MeshLibrary) at its object's pose
-// and scale, in its materials (see Renderer), independent of any collider. An object whose
+// and scale, in its first material (see Renderer; the meshes are one part each, so further
+// slots are kept for game code), independent of any collider. An object whose
 // subtree carries mesh renderers shows them in place of its collider shapes (see
 // SceneRenderer).
 #include "engine/render/MeshLibrary.h"
