@@ -47,7 +47,8 @@ void HandModel::onCreate() {
     made[i] = &g.transform();
   }
   auto& skin = gameObject().addComponent<SkinnedMeshRenderer>();
-  skin.setMesh(left ? "LeftHand" : "RightHand", std::make_shared<const MeshData>(makeHumanoidHandMesh(s, left)));
+  const std::string meshName = std::string(left ? "HumanoidLeftHand" : "HumanoidRightHand") + formatFloat(s.height);
+  skin.setMesh(meshName, sharedHumanoidMesh(gameObject(), meshName, makeHumanoidHandMesh, s, left));
   skin.rootBone = &root.transform();
   skin.setColor({0.95f, 0.77f, 0.62f, 1});
   skin.boundsPadding = 0.05f;

@@ -112,14 +112,20 @@ MeshData makeHumanoidHandMesh(const HumanoidSkeleton& s, bool left) {
   return mb.take();
 }
 
+std::shared_ptr<const MeshData> sharedHumanoidMesh(GameObject& owner, const std::string& meshName, MeshData (*make)(const HumanoidSkeleton&, bool),
+                                                   const HumanoidSkeleton& s, bool left) {
+  MeshLibrary* library = owner.scene().hasWorld() ? MeshLibrary::get(owner.scene().world()) : nullptr;
+  if (library)
+    if (auto found = library->find(meshName)) return found;
+  MeshData made = make(s, left);
+  if (!library) return std::make_shared<const MeshData>(std::move(made));
+  library->add(meshName, std::move(made));
+  return library->find(meshName);
+}
+
 void addHumanoidSkin(GameObject& model, const HumanoidSkeleton& s) {
   const std::string meshName = "HumanoidBody" + formatFloat(s.height);
-  MeshLibrary* library = model.scene().hasWorld() ? MeshLibrary::get(model.scene().world()) : nullptr;
-  std::shared_ptr<const MeshData> mesh = library ? library->find(meshName) : nullptr;
-  if (!mesh) {
-    mesh = std::make_shared<const MeshData>(makeHumanoidBodyMesh(s));
-    if (library) library->add(meshName, *mesh);
-  }
+  auto mesh = sharedHumanoidMesh(model, meshName, [](const HumanoidSkeleton& sk, bool) { return makeHumanoidBodyMesh(sk); }, s, false);
   auto& skin = model.addComponent<SkinnedMeshRenderer>();
   skin.setMesh(meshName, std::move(mesh));
   skin.setColor({0.78f, 0.6f, 0.5f, 1});

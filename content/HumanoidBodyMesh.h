@@ -7,6 +7,9 @@
 #include "engine/math/Mat4.h"
 #include "engine/render/Mesh.h"
 
+#include <memory>
+#include <string>
+
 // Rest local-to-model matrix of a bone (model at the origin, facing +z).
 engine::Mat4 humanoidRestMatrix(const HumanoidSkeleton& s, engine::HumanBone b);
 
@@ -25,3 +28,9 @@ class GameObject;
 // its skeleton, in a skin colour. The mesh is shared through the world's MeshLibrary when it
 // has one (one mesh per height).
 void addHumanoidSkin(engine::GameObject& model, const HumanoidSkeleton& s);
+
+// The mesh of that name from the world's MeshLibrary, else made by `make(s, left)` (and added
+// to the library when the world has one, so copies of the renderer find it by name).
+std::shared_ptr<const engine::MeshData> sharedHumanoidMesh(engine::GameObject& owner, const std::string& meshName,
+                                                           engine::MeshData (*make)(const HumanoidSkeleton&, bool),
+                                                           const HumanoidSkeleton& s, bool left);

@@ -7,6 +7,7 @@
 // ratio_to_bare (holding / bare); grab_ratio_to_rig (holding / rig: what the two held objects
 // add on top of the rig); allocs_per_step of the holding world in steady state.
 #include "bench/support/AllocCounter.h"
+#include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
@@ -14,6 +15,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/xr/ScriptedXRDevice.h"
@@ -88,6 +90,9 @@ struct RoomScene {
     registerCoreComponents(assets.registry());
     registerPlayerComponents(assets.registry());
     registerInteractionComponents(assets.registry());
+    // The room's colours and the rig's head camera and drawn hands.
+    engine::registerRenderComponents(assets.registry());
+    registerHumanoidComponents(assets.registry());
 
     std::vector<GameObject*> roots;
     std::string error;
