@@ -20,6 +20,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/XRSystem.h"
+#include "game/GameComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "interaction/ZovGrabInteractable.h"
 #include "player/PlayerComponents.h"
@@ -90,8 +91,9 @@ struct RoomScene {
     registerCoreComponents(assets.registry());
     registerPlayerComponents(assets.registry());
     registerInteractionComponents(assets.registry());
-    // The room's colours and the rig's head camera and drawn hands.
+    // The room's colours and game data, the rig's head camera and drawn hands.
     engine::registerRenderComponents(assets.registry());
+    registerGameComponents(assets.registry());
     registerHumanoidComponents(assets.registry());
 
     std::vector<GameObject*> roots;
