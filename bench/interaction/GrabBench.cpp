@@ -87,14 +87,15 @@ struct RoomScene {
     world.addSystem<engine::XRSystem>(world, std::move(dev));
     configurePlayerLayers(world.addSystem<engine::PhysicsWorld>(world));
     auto& assets = world.addSystem<engine::Assets>(world, contentDir());
+    // Every type the room file names must be known, or nothing of it loads (its renderers and
+    // the game-data object are dropped below with everything but the room's geometry).
     engine::registerPhysicsComponents(assets.registry());
+    engine::registerRenderComponents(assets.registry());
+    registerGameComponents(assets.registry());
     registerCoreComponents(assets.registry());
     registerPlayerComponents(assets.registry());
     registerInteractionComponents(assets.registry());
-    // The room's colours and game data, the rig's head camera and drawn hands.
-    engine::registerRenderComponents(assets.registry());
-    registerGameComponents(assets.registry());
-    registerHumanoidComponents(assets.registry());
+    registerHumanoidComponents(assets.registry());  // the rig's drawn hands
 
     std::vector<GameObject*> roots;
     std::string error;
