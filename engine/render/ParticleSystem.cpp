@@ -30,6 +30,9 @@ void ParticleSystem::visit(FieldVisitor& v) {
   v.state("isPlaying", playing_);
   v.state("isEmitting", emitting_);
   v.state("time", cycleTime_);
+  // With the cycle time, so that a copy of a playing system carries on instead of emitting
+  // the whole cycle's count again at once.
+  v.state("emittedInCycle", emittedInCycle_);
   v.state("particleCount", liveCount_);
 }
 

@@ -1,6 +1,7 @@
 // Render-side state without GL: particles, materials (properties, keywords, sharing and
 // instancing), camera visibility, skinning, line ribbons, and loading them from a scene file.
 #include "engine/assets/Assets.h"
+#include "engine/assets/Instantiate.h"
 #include "engine/render/EffectGeometry.h"
 #include "engine/render/Frustum.h"
 #include "engine/render/Light.h"
@@ -136,6 +137,25 @@ TEST(ParticleSystem, SameSeedGivesTheSameParticlesAndClearEmptiesAtOnce) {
   ASSERT_EQ(a.size(), 20u);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
+}
+
+TEST(ParticleSystem, CopyOfAPlayingSystemCarriesOnAndRenderersKeepTheirSharedMaterial) {
+  World w;
+  registerRenderComponents(w.addSystem<Assets>(w, fs::temp_directory_path()).registry());  // copies make components by type
+  ParticleSystem& ps = addParticles(w, 30, 5);
+  auto& asset = w.scene().createObject("Steel").addComponent<MaterialAsset>();
+  auto& mesh = ps.gameObject().addComponent<MeshRenderer>();
+  mesh.setSharedMaterial(0, &asset);
+  runFrames(w, 90);  // 1 s into the cycle: 30 emitted
+  GameObject& copy = instantiate(ps.gameObject());
+  auto* twin = copy.getComponent<ParticleSystem>();
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin->particleCount(), 0);  // live particles stay with the original
+  runFrames(w, 9);                      // 0.1 s more: 3 new in each
+  EXPECT_EQ(twin->particleCount(), 3);
+  EXPECT_EQ(ps.particleCount(), 33);
+  // The copy's renderer draws the same shared asset (it lies outside the copied tree).
+  EXPECT_EQ(&copy.getComponent<MeshRenderer>()->drawnMaterial(), &asset.material);
 }
 
 TEST(Material, KeywordsTurnOnAndOffOnce) {
