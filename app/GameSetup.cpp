@@ -14,6 +14,7 @@
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshLibrary.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/Application.h"
 #include "engine/xr/XRSystem.h"
@@ -59,6 +60,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   w.addSystem<engine::NavigationSystem>(w);
   // Silent until a viewer installs an output backend; the state is the same either way.
   registerProceduralSounds(w.addSystem<engine::AudioSystem>(w).assets());
+  w.addSystem<engine::MeshLibrary>();
   engine::Assets& assets = w.addSystem<engine::Assets>(w, content);
   engine::ComponentRegistry& r = assets.registry();
   engine::registerPhysicsComponents(r);
