@@ -34,12 +34,6 @@ btTransform shapeInBody(const Rigidbody& b, const Collider& c, const btTransform
   return invBody * toBt(c.worldShape().position, c.worldShape().rotation);
 }
 
-
-void setListenObject(Actor& a) {
-  a.listenObject = nullptr;
-  a.listen = ListenCache{};
-  if (a.single && (!a.body || &a.body->gameObject() == &a.single->gameObject())) a.listenObject = &a.single->gameObject();
-}
 }  // namespace
 
 btTransform PhysicsWorld::Impl::bodyFrame(const Rigidbody& b) const {
@@ -171,7 +165,6 @@ void PhysicsWorld::Impl::buildBody(Rigidbody& b) {
     }
     shape = s.compound.get();
   }
-  setListenObject(s.actor);
   s.actor.maxAngularVelocity = b.maxAngularVelocity();
 
   const bool kinematic = b.isKinematic();
@@ -266,7 +259,6 @@ void PhysicsWorld::Impl::buildColliderObject(Collider& c) {
   s.actor.single = &c;
   s.actor.body = s.owner;
   s.actor.children.clear();
-  setListenObject(s.actor);
   o->setUserPointer(&s.actor);
   refreshFlags(o, s.actor);
   int flags = btCollisionObject::CF_STATIC_OBJECT;

@@ -83,7 +83,6 @@ struct PairRecord {
   bool begun = false;
   bool live = false;
   bool awake = false;
-  bool listen = false;
   int pointStart = 0, pointCount = 0;
   Vec3 impulseA{};         // impulse on a's side
 };

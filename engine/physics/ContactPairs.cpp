@@ -30,70 +30,18 @@ Vec3 velocityOf(const Collider& c) {
 }  // namespace
 
 namespace {
-// alive0/alive1: components known to have been alive since the cache was last reset; when the
-// last component is still the one seen then and it is one of these, its id cannot have changed
-// (nothing else can have taken its address), so the component itself need not be read.
-bool objectListens(const GameObject& g, ListenCache& cache, uint32_t step, const Component* alive0 = nullptr,
-                   const Component* alive1 = nullptr) {
-  if (cache.step == step) return cache.listens;
-  cache.step = step;
-  const uint64_t changes = ObjectSlots::changes();
-  if (cache.objectChanges == changes) return cache.listens;
-  cache.objectChanges = changes;
-  const auto& comps = g.components();
-  const Component* back = comps.empty() ? nullptr : comps.back().get();
-  if (comps.size() == cache.count && back == cache.lastSeen && back && (back == alive0 || back == alive1))
-    return cache.listens;
-  const int last = back ? back->instanceId() : 0;
-  cache.lastSeen = back;
-  if (comps.size() == cache.count && last == cache.lastId) return cache.listens;
-  cache.count = comps.size();
-  cache.lastId = last;
-  cache.listens = false;
-  for (const auto& p : comps) {
-    const Component* x = p.get();
-    if (dynamic_cast<const Transform*>(x) || dynamic_cast<const Collider*>(x) || dynamic_cast<const Rigidbody*>(x) ||
-        dynamic_cast<const Joint*>(x) || dynamic_cast<const WheelCollider*>(x))
-      continue;
-    cache.listens = true;
-    break;
-  }
-  return cache.listens;
+// Nothing behind this collision object can hear its contacts (kHeard, kept by refreshFlags).
+// Objects that are not ours are never skipped here.
+bool unheard(const btCollisionObject* o) {
+  const int f = o->getUserIndex();
+  return f >= 0 && (f & kOurs) && !(f & kHeard);
 }
 }  // namespace
 
-bool PhysicsWorld::Impl::sideListens(Collider& c) {
-  ColliderState& cs = c.physicsState();
-  if (objectListens(c.gameObject(), cs.listen, stepIndex)) return true;
-  Rigidbody* b = cs.owner;
-  return b && &b->gameObject() != &c.gameObject() && objectListens(b->gameObject(), b->physicsState().listen, stepIndex);
-}
-
-bool PhysicsWorld::Impl::objectQuiet(const btCollisionObject* o) {
-  // Stamp in m_userIndex3: +step when nothing behind the object listens this step, -step when
-  // something does. Bullet leaves the field alone; step 0 (at wrap) is never stamped.
-  const int stamp = static_cast<int>(stepIndex & 0x7fffffffu);
-  const int seen = o->getUserIndex3();
-  if (stamp != 0 && seen == stamp) return true;
-  if (stamp != 0 && seen == -stamp) return false;
-  const Actor* a = actorOf(o);
-  if (!a || o->getUserIndex() < 0 || !(o->getUserIndex() & kOurs)) return false;
-  bool quiet = true;
-  if (a->listenObject) {
-    // The actor's body and collider stay alive while it is built (a removal rebuilds it and
-    // resets the cache).
-    quiet = !objectListens(*a->listenObject, const_cast<Actor*>(a)->listen, stepIndex, a->body, a->single);
-  } else if (a->single) {
-    quiet = !sideListens(*a->single);
-  } else {
-    for (Collider* c : a->children)
-      if (sideListens(*c)) {
-        quiet = false;
-        break;
-      }
-  }
-  if (stamp != 0) const_cast<btCollisionObject*>(o)->setUserIndex3(quiet ? stamp : -stamp);
-  return quiet;
+bool physics_detail::sideHeard(const Collider& c) {
+  if (c.gameObject().hasContactListeners()) return true;
+  const Rigidbody* b = c.physicsState().owner;
+  return b && b->gameObject().hasContactListeners();
 }
 
 int PhysicsWorld::Impl::findPair(btPersistentManifold* m, Collider* ca, Collider* cb, bool trigger) {
@@ -152,8 +100,8 @@ void PhysicsWorld::Impl::collectPairs() {
     // A sleeping pair nobody tracks stays as it is (it is looked at again when it wakes).
     if (m->m_companionIdA == 0 && !m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
     // Nobody on either side can hear this pair: its points would all be passed over below
-    // (decided once per object per step, so most manifolds cost only their two objects).
-    if (objectQuiet(m->getBody0()) && objectQuiet(m->getBody1())) continue;
+    // (one bit on each of the two objects, so most manifolds cost only those).
+    if (unheard(m->getBody0()) && unheard(m->getBody1())) continue;
     const Actor* A = actorOf(m->getBody0());
     const Actor* B = actorOf(m->getBody1());
     if (!A || !B) continue;
@@ -173,7 +121,7 @@ void PhysicsWorld::Impl::collectPairs() {
         lastA = ca;
         lastB = cb;
         // Only pairs someone listens to are tracked; a listener added later sees a begin.
-        if (!sideListens(*ca) && !sideListens(*cb)) {
+        if (!sideHeard(*ca) && !sideHeard(*cb)) {
           if (A->single && B->single) break;  // every point is this same pair
           slot = -1;
           continue;
@@ -186,7 +134,6 @@ void PhysicsWorld::Impl::collectPairs() {
           r.pointCount = 0;
           r.impulseA = Vec3{};
           r.awake = false;
-          r.listen = true;
           touched.push_back(slot);
         }
         r.awake = r.awake || awake;
@@ -194,7 +141,7 @@ void PhysicsWorld::Impl::collectPairs() {
       if (slot < 0) continue;
       PairRecord& r = pairs[static_cast<size_t>(slot)];
       // Points are gathered only for pairs that will be reported this step.
-      if (trigger || !r.listen || (!r.awake && r.begun)) continue;
+      if (trigger || (!r.awake && r.begun)) continue;
       if (slot != lastPointSlot && r.pointCount > 0) contiguous = false;
       lastPointSlot = slot;
       // Bullet's normal on B points from B towards A: it pushes A.
@@ -236,7 +183,6 @@ void PhysicsWorld::Impl::collectPairs() {
     } else {
       continue;
     }
-    if (!r.listen) continue;
     e.a = r.a;
     e.b = r.b;
     e.impulseA = r.impulseA;
@@ -248,7 +194,7 @@ void PhysicsWorld::Impl::collectPairs() {
   for (size_t k = 0; k < pairs.size(); ++k) {
     PairRecord& r = pairs[k];
     if (!r.live || r.step == stepIndex) continue;
-    if (sideListens(*r.ra) || sideListens(*r.rb)) {
+    if (sideHeard(*r.ra) || sideHeard(*r.rb)) {
       PendingEvent e;
       e.type = r.trigger ? PendingEvent::TriggerExit : PendingEvent::ContactEnd;
       e.a = r.a;

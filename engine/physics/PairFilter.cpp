@@ -8,6 +8,8 @@
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/scene/GameObject.h"
 
+#include <algorithm>
+
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
@@ -124,6 +126,8 @@ void PhysicsWorld::Impl::refreshFlags(btCollisionObject* o, const Actor& a) {
   if (a.kind == ActorKind::Trigger) f |= kTrigger;
   if (a.body) f |= kHasBody;
   if (a.dynamic()) f |= kDynamic;
+  if (a.single ? sideHeard(*a.single) : std::any_of(a.children.begin(), a.children.end(), [](const Collider* c) { return sideHeard(*c); }))
+    f |= kHeard;
   // Bullet reads these two fields only through the combine callbacks, which we replace.
   const PhysicMaterial m = materialOf(&a);
   o->setFriction(m.dynamicFriction);
@@ -141,6 +145,19 @@ void PhysicsWorld::Impl::refreshFlagsOf(Collider& c) {
   if (s.owner) {
     BodyState& b = s.owner->physicsState();
     if (b.rb) refreshFlags(b.rb.get(), b.actor);
+  }
+}
+
+void PhysicsWorld::Impl::contactListenersChanged(GameObject& g) {
+  for (const auto& comp : g.components()) {
+    if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+      refreshFlagsOf(*c);  // its own object, and its body's
+    } else if (auto* b = dynamic_cast<Rigidbody*>(comp.get()); b && b->physicsState().world == this) {
+      // The body's object is a side of every collider on the body.
+      BodyState& s = b->physicsState();
+      if (s.rb) refreshFlags(s.rb.get(), s.actor);
+      for (Collider* t : s.triggers) refreshFlagsOf(*t);
+    }
   }
 }
 

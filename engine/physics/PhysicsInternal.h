@@ -31,6 +31,9 @@ namespace engine::physics_detail {
 // Signed distance from a world point to a shape (negative inside); closest point on request.
 float shapeSignedDistance(const ColliderShape& s, const Vec3& worldPoint, Vec3* closest);
 
+// A contact listener sits on c's object or on its body's object (ContactPairs.cpp).
+bool sideHeard(const Collider& c);
+
 // Adds the pushes queued on a dynamic body since the last step to its velocities (and clears
 // them), then holds its frozen axes still (ForceApplication.cpp; called by pose sync).
 void applyPushes(BodyState& s, ForceAccumulator& pushes, float h);
@@ -147,14 +150,13 @@ struct PhysicsWorld::Impl {
   void cleanPairsOf(Collider& c);
   void cleanAllPairs();
   static uint64_t pairKey(const Collider& a, const Collider& b);
+  // The object gained its first contact listener or lost its last: re-mark what it stands for.
+  void contactListenersChanged(GameObject& g);
 
   // --- ContactPairs.cpp: step 7, pair tracking ---
   void collectPairs();
   void endPairsOf(Collider& c);
   void freePair(int slot);
-  bool sideListens(Collider& c);
-  // No collider the object stands for has a listening side this step (cached on the object).
-  bool objectQuiet(const btCollisionObject* o);
   int findPair(btPersistentManifold* m, Collider* ca, Collider* cb, bool trigger);
 
   // --- EventDelivery.cpp: the end of step 7, and ends from removals while touching ---

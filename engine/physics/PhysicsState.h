@@ -22,33 +22,13 @@ namespace engine::physics_detail {
 
 enum class ActorKind : uint8_t { Static, Body, Trigger };
 
-// Whether an object has components that may handle contact events (anything but Transform and
-// the physics components). Cached on (component count, last component id), which changes with
-// every add and every removal.
-struct ListenCache {
-  size_t count = ~size_t{0};
-  int lastId = 0;
-  const Component* lastSeen = nullptr;  // the last component at the last check (compared, never read)
-  uint32_t step = 0;  // checked during this step already
-  // ObjectSlots::changes() when `listens` was last decided: while no object anywhere has been
-  // made or freed since, the object's components are the same and need not be read.
-  uint64_t objectChanges = 0;
-  bool listens = false;
-};
-
 // The user pointer of every collision object we own.
-// The fields up to `children` are read per contact pair and per integrated body: keep them
-// within 64 bytes.
+// Read per contact pair and per integrated body: keep it small.
 struct Actor {
   ActorKind kind = ActorKind::Static;
   float maxAngularVelocity = 7.0f;  // rad/s, the body's cap (Body kind), kept here for the integrator
   Rigidbody* body = nullptr;     // Body: the body itself; Trigger: the attached body or null
   Collider* single = nullptr;    // the collider when the object's shape is one collider
-  // The one object whose components decide whether this object's contacts are heard: the
-  // single collider's object when the body (if any) sits on that same object; null otherwise
-  // (then each collider is asked).
-  GameObject* listenObject = nullptr;
-  ListenCache listen;            // for listenObject
   std::vector<Collider*> children;  // compound child index -> collider (Body kind, compound)
   bool dynamic() const;          // a non-kinematic body (or attached to one)
   Collider* colliderFor(int childIndex) const {
@@ -61,8 +41,7 @@ struct Actor {
 inline Actor* actorOf(const btCollisionObject* o) { return o ? static_cast<Actor*>(o->getUserPointer()) : nullptr; }
 
 // Pair-filter facts packed into btCollisionObject::m_userIndex, so the per-pair filter reads
-// only the two objects Bullet already holds. m_userIndex2 is the owning body's key (0: none);
-// m_userIndex3 is the per-step listen stamp (see PhysicsWorld::Impl::objectQuiet).
+// only the two objects Bullet already holds. m_userIndex2 is the owning body's key (0: none).
 enum ObjectFlags : int {
   kLayerMask = 31,      // layer of the object's single collider
   kSingle = 1 << 5,     // the shape is one collider (else a compound filtered per child)
@@ -75,6 +54,10 @@ enum ObjectFlags : int {
   // callbacks read only the two objects Bullet hands them.
   kFrictionCombineShift = 10,
   kBounceCombineShift = 12,
+  // Some collider the object stands for has a contact listener on its side (its own object or
+  // its body's; GameObject::hasContactListeners). The pair pass skips a manifold whose two
+  // objects both lack it after this one test.
+  kHeard = 1 << 14,
   kOurs = 1 << 29,
 };
 
@@ -96,7 +79,6 @@ struct ColliderState {
   int ignoreCount = 0;   // entries in the ignore-pair set naming this collider
   int pairCount = 0;     // live contact/trigger pair records naming this collider
   uint32_t queryStamp = 0;
-  ListenCache listen;
 };
 
 // The fields every per-step pass reads come first, then the actor (read per contact pair).
@@ -134,7 +116,6 @@ struct BodyState {
   Vec3 movePosition{};
   Quat moveRotation{};
   btTransform comInv = btTransform::getIdentity();
-  ListenCache listen;
   uint32_t generation = 0;  // incremented whenever rb is recreated (joints rebuild on change)
   uint32_t buildCount = 0;  // incremented on every build (joints re-frame on change)
   // Parts for mass properties (scratch).

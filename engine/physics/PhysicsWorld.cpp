@@ -162,6 +162,8 @@ void PhysicsWorld::onLayerChanged(GameObject& g) {
     }
 }
 
+void PhysicsWorld::onContactListenersChanged(GameObject& g) { impl_->contactListenersChanged(g); }
+
 void PhysicsWorld::onParentChanged(Transform& t) {
   impl_->reattachSubtree(t);
   impl_->writeBackDirty = true;

@@ -135,6 +135,7 @@ class PhysicsWorld final : public WorldSystem, public SceneListener {
   void onComponentDisabled(Component&) override {}
   void onComponentDestroyed(Component& c) override;
   void onLayerChanged(GameObject& g) override;
+  void onContactListenersChanged(GameObject& g) override;
   void onParentChanged(Transform& t) override;
   void onSceneCleared() override;
 

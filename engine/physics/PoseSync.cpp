@@ -37,9 +37,6 @@ namespace {
 // its state, its Bullet body, its transform). Asking a few bodies ahead lets those loads overlap
 // instead of waiting one after the other; a prefetch never faults and never changes a result.
 constexpr size_t kAheadFar = 8, kAheadMid = 4, kAheadNear = 2;
-// Where Bullet 3.24 keeps a collision object's activation state (bytes from the object's start).
-// Only the hint uses it: a wrong guess costs the hint, nothing else.
-constexpr size_t kBulletActivationOffset = 240;
 inline void prefetchAt(const void* p, size_t offset) { __builtin_prefetch(static_cast<const char*>(p) + offset); }
 inline void prefetchBodyComponent(const std::vector<Rigidbody*>& v, size_t i) {
   if (i < v.size()) __builtin_prefetch(&v[i]->pendingPushes().used);  // its line holds the state pointer too
@@ -47,14 +44,11 @@ inline void prefetchBodyComponent(const std::vector<Rigidbody*>& v, size_t i) {
 inline void prefetchBodyState(const std::vector<Rigidbody*>& v, size_t i) {
   if (i < v.size()) __builtin_prefetch(&v[i]->physicsState());
 }
-// The Bullet body's activation state and velocities, and the transform's flags (declared last).
+// The Bullet body's velocities, and the transform's flags (declared last).
 inline void prefetchBodyParts(const std::vector<Rigidbody*>& v, size_t i) {
   if (i >= v.size()) return;
   const BodyState& s = v[i]->physicsState();
-  if (const btRigidBody* rb = s.rb.get()) {
-    prefetchAt(rb, kBulletActivationOffset);
-    __builtin_prefetch(&rb->getLinearVelocity());
-  }
+  if (const btRigidBody* rb = s.rb.get()) __builtin_prefetch(&rb->getLinearVelocity());
   if (s.transform) prefetchAt(s.transform, sizeof(Transform) - 1);
 }
 }  // namespace

@@ -125,7 +125,6 @@ void PhysicsWorld::Impl::removeBody(Rigidbody& b) {
   s.compound.reset();
   s.actor.single = nullptr;
   s.actor.children.clear();
-  s.actor.listenObject = nullptr;
   ++s.generation;
   structureDirty = true;
 }
