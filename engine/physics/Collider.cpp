@@ -1,3 +1,5 @@
+// The collider components: settings, world shapes, closest points and bounds. Not a pass of
+// the step: setters mark the collider for rebuilding, which flush (BodyBuilding.cpp) does.
 #include "engine/physics/Collider.h"
 
 #include "engine/physics/PhysicsInternal.h"

@@ -1,3 +1,5 @@
+// The joint components' common settings and reflected fields. The Bullet side lives in
+// JointConstraint.cpp and one file per kind (ConfigurableJoint.cpp, HingeJoint.cpp, FixedJoint.cpp).
 #include "engine/physics/Joint.h"
 
 #include "engine/physics/ConfigurableJoint.h"

@@ -118,7 +118,6 @@ struct BodyState {
   btTransform comInv = btTransform::getIdentity();
   uint32_t generation = 0;  // incremented whenever rb is recreated (joints rebuild on change)
   uint32_t buildCount = 0;  // incremented on every build (joints re-frame on change)
-  // Parts for mass properties (scratch).
 };
 
 }  // namespace engine::physics_detail

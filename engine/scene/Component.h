@@ -85,7 +85,9 @@ class Component : public Object {
   // Called by the animator of this object once per frame, after clips are posed.
   virtual void onIKPass(int /*layer*/) {}
   // Contacts and triggers, delivered after the solver step to the components of both objects
-  // (and of the object that carries the rigid body).
+  // (and of the object that carries the rigid body). A class that overrides any of these six is
+  // a contact listener (listensToContacts); pairs with no listener on either side cost the
+  // physics step almost nothing and are never reported.
   virtual void onContactBegin(const Contact&) {}
   virtual void onContactStay(const Contact&) {}
   virtual void onContactEnd(const Contact&) {}
