@@ -82,9 +82,13 @@ void configurableLimits(const ConfigurableJoint& cj, btGeneric6DofSpring2Constra
   };
   const float lim = std::fabs(cj.linearLimit.limit);
   const bool softLinear = lim > 0 && (cj.linearLimitSpring.spring > 0 || cj.linearLimitSpring.damper > 0);
-  setLinearLimit(c, 0, softLinear && cj.xMotion == ConfigurableJointMotion::Limited ? ConfigurableJointMotion::Free : cj.xMotion, lim);
-  setLinearLimit(c, 1, softLinear && cj.yMotion == ConfigurableJointMotion::Limited ? ConfigurableJointMotion::Free : cj.yMotion, lim);
-  setLinearLimit(c, 2, softLinear && cj.zMotion == ConfigurableJointMotion::Limited ? ConfigurableJointMotion::Free : cj.zMotion, lim);
+  // A soft linear limit leaves a Limited axis free for Bullet (the soft rows hold it).
+  auto linearMotion = [softLinear](ConfigurableJointMotion m) {
+    return softLinear && m == ConfigurableJointMotion::Limited ? ConfigurableJointMotion::Free : m;
+  };
+  setLinearLimit(c, 0, linearMotion(cj.xMotion), lim);
+  setLinearLimit(c, 1, linearMotion(cj.yMotion), lim);
+  setLinearLimit(c, 2, linearMotion(cj.zMotion), lim);
   for (int i = 0; i < 3; ++i) c.setBounce(i, cj.linearLimit.bounciness);
   const bool softX = soft(cj.angularXMotion, cj.highAngularXLimit.limit - cj.lowAngularXLimit.limit, cj.angularXLimitSpring);
   setAngularLimit(c, 3, softX ? ConfigurableJointMotion::Free : cj.angularXMotion, cj.lowAngularXLimit.limit,

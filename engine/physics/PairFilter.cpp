@@ -126,8 +126,9 @@ void PhysicsWorld::Impl::refreshFlags(btCollisionObject* o, const Actor& a) {
   if (a.kind == ActorKind::Trigger) f |= kTrigger;
   if (a.body) f |= kHasBody;
   if (a.dynamic()) f |= kDynamic;
-  if (a.single ? sideHeard(*a.single) : std::any_of(a.children.begin(), a.children.end(), [](const Collider* c) { return sideHeard(*c); }))
-    f |= kHeard;
+  const bool heard = a.single ? sideHeard(*a.single)
+                              : std::any_of(a.children.begin(), a.children.end(), [](const Collider* c) { return sideHeard(*c); });
+  if (heard) f |= kHeard;
   // Bullet reads these two fields only through the combine callbacks, which we replace.
   const PhysicMaterial m = materialOf(&a);
   o->setFriction(m.dynamicFriction);
