@@ -65,7 +65,8 @@ class Component : public Object {
   virtual const char* typeName() const = 0;
   // Overrides some contact or trigger hook (declared by ZOV_COMPONENT; fixed for the type).
   virtual bool listensToContacts() const { return false; }
-  // Designer-set fields; see FieldVisitor.
+  // The reflected fields: designer settings (v.field) and run-time state (v.state); see
+  // FieldVisitor.
   virtual void visit(FieldVisitor&) {}
   // Lower runs earlier within each callback point; ties keep creation order.
   virtual int executionOrder() const { return 0; }
