@@ -54,10 +54,12 @@ engine::Vec3 PDController::CalculatePD(const engine::Vec3& e, float pk, float dk
   // dk (e - lastE) / h; a step length that cannot be divided by adds no derivative.
   const engine::Vec3 dv = (h > 0.0f && h <= 3.4e38f) ? (e - lastE) * (dk / h) : engine::Vec3{};
   const engine::Vec3 out = pv + dv;
-  p = pv;
-  d = dv;
-  pd = out;
-  lastE = e;
+  // Stored component by component: a whole-vector copy of values held in registers goes through
+  // the stack as two narrow writes and one wide read, which stalls the read.
+  p.x = pv.x, p.y = pv.y, p.z = pv.z;
+  d.x = dv.x, d.y = dv.y, d.z = dv.z;
+  pd.x = out.x, pd.y = out.y, pd.z = out.z;
+  lastE.x = e.x, lastE.y = e.y, lastE.z = e.z;
   if (resetFlag) {
     resetFlag = false;
     return {};

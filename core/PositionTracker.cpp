@@ -42,43 +42,59 @@ void PositionTracker::onFirstUpdate() {
 
 void PositionTracker::onPhysicsStep() { UpdateTracker(); }
 
-void PositionTracker::UpdateTracker() {
-  Rigidbody* body = tracking::beginStep(*this, rigid, Active, lastActive, positionPD, rotationPD, TransTarget.get());
-  if (!body) return;
+namespace {
 
+// PositionTracker's fields as the shared step names them, with its conventions: massRelative
+// scales the force and the rotation gain, a local force is turned through the parent as soon as
+// it is computed, torque masks act in the attach point's frame when there is one.
+struct Fields {
+  PositionTracker& t;
+  static constexpr LocalForceFrame localForce = LocalForceFrame::Parent;
+  static constexpr TorqueMaskFrame torqueMask = TorqueMaskFrame::AttachElseBody;
+  bool active() const { return t.Active; }
+  engine::Ref<Rigidbody>& rigid() const { return t.rigid; }
+  Transform* target() const { return t.TransTarget.get(); }
+  Transform* attach() const { return t.Attach.get(); }
+  Transform* ignoreAxis() const { return t.ignoreTransformAxis.get(); }
+  float tensor() const { return t.Tensor; }
+  bool local() const { return t.Local; }
+  bool trackPosition() const { return t.TrackPosition; }
+  bool trackRotation() const { return t.TrackRotation; }
+  bool manualSetQuaternion() const { return t.manualSetQuaternion; }
+  bool forceTimesMass() const { return t.massRelative; }
+  bool rotationGainTimesMass() const { return t.massRelative; }
+  bool forceX() const { return t.x; }
+  bool forceY() const { return t.y; }
+  bool forceZ() const { return t.z; }
+  bool rotX() const { return t.rotX; }
+  bool rotY() const { return t.rotY; }
+  bool rotZ() const { return t.rotZ; }
+  float positionProportional() const { return t.PositionProportional; }
+  float positionDerivative() const { return t.PositionDerivative; }
+  float rotationProportional() const { return t.RotationProportional; }
+  float rotationDerivative() const { return t.RotationDerivative; }
+  float strength() const { return t.multiply; }
+  float maxError() const { return t.maxError; }
+  bool& lastActive() const { return t.lastActive; }
+  PDController& positionPD() const { return t.positionPD; }
+  PDController& rotationPD() const { return t.rotationPD; }
+  engine::Quat& targetQuaternion() const { return t.targetQuaternion; }
+  engine::Vec3& positionError() const { return t.PositionError; }
+  engine::Vec3& force() const { return t.Force; }
+  engine::Vec3& torque() const { return t.Torque; }
+};
+
+}  // namespace
+
+void PositionTracker::UpdateTracker() {
+  const Fields fields{*this};
+  Rigidbody* body = tracking::beginStep(*this, fields);
+  if (!body) return;
   // NaN compares false both ways; it becomes 0 (no strength) rather than poisoning the force.
   if (!(multiply >= 0.0f)) multiply = 0.0f;
   if (multiply > 1.0f) multiply = 1.0f;
-
-  const TrackerSettings settings{
-      .target = TransTarget.get(),
-      .attach = Attach.get(),
-      .ignoreAxis = ignoreTransformAxis.get(),
-      .tensor = Tensor,
-      .local = Local,
-      .trackPosition = TrackPosition,
-      .trackRotation = TrackRotation,
-      .manualSetQuaternion = manualSetQuaternion,
-      .forceTimesMass = massRelative,
-      .rotationGainTimesMass = massRelative,
-      .forceX = x,
-      .forceY = y,
-      .forceZ = z,
-      .rotX = rotX,
-      .rotY = rotY,
-      .rotZ = rotZ,
-      .positionProportional = PositionProportional,
-      .positionDerivative = PositionDerivative,
-      .rotationProportional = RotationProportional,
-      .rotationDerivative = RotationDerivative,
-      .strength = multiply,
-      .maxError = maxError,
-      .localForce = LocalForceFrame::Parent,
-      .torqueMask = TorqueMaskFrame::AttachElseBody,
-  };
-  TrackerState state{positionPD, rotationPD, targetQuaternion, PositionError, Force, Torque};
   // The step length is read now: it may have changed since the last step.
-  tracking::step(*body, transform(), world().time().fixedDeltaTime(), settings, state);
+  tracking::step(*body, transform(), world().time().fixedDeltaTime(), fields);
 }
 
 void PositionTracker::visit(engine::FieldVisitor& v) {

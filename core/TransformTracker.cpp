@@ -40,35 +40,56 @@ void TransformTracker::onFirstUpdate() {
   if (!rigid) rigid = gameObject().getComponent<Rigidbody>();
 }
 
+namespace {
+
+// TransformTracker's fields as the shared step names them, with the conventions that set it
+// apart: massRelative false scales the force by the mass and the rotation gain never; a local
+// force is turned by the object's own rotation when it is applied (without an attach point);
+// torque masks act in the body's frame; no strength, no snap and no force mask.
+struct Fields {
+  TransformTracker& t;
+  static constexpr LocalForceFrame localForce = LocalForceFrame::OwnRotationOnApply;
+  static constexpr TorqueMaskFrame torqueMask = TorqueMaskFrame::Body;
+  bool active() const { return t.active; }
+  engine::Ref<Rigidbody>& rigid() const { return t.rigid; }
+  Transform* target() const { return t.target.get(); }
+  Transform* attach() const { return t.attach.get(); }
+  Transform* ignoreAxis() const { return t.ignoreTransformAxis.get(); }
+  float tensor() const { return t.tensor; }
+  bool local() const { return t.local; }
+  bool trackPosition() const { return t.trackPosition; }
+  bool trackRotation() const { return t.trackRotation; }
+  bool manualSetQuaternion() const { return t.manualSetQuaternion; }
+  bool forceTimesMass() const { return !t.massRelative; }
+  bool rotationGainTimesMass() const { return false; }
+  bool forceX() const { return true; }
+  bool forceY() const { return true; }
+  bool forceZ() const { return true; }
+  bool rotX() const { return t.rotX; }
+  bool rotY() const { return t.rotY; }
+  bool rotZ() const { return t.rotZ; }
+  float positionProportional() const { return t.positionProportional; }
+  float positionDerivative() const { return t.positionDerivative; }
+  float rotationProportional() const { return t.rotationProportional; }
+  float rotationDerivative() const { return t.rotationDerivative; }
+  float strength() const { return 1.0f; }
+  float maxError() const { return 0.0f; }
+  bool& lastActive() const { return t.lastActive; }
+  PDController& positionPD() const { return t.positionPD; }
+  PDController& rotationPD() const { return t.rotationPD; }
+  engine::Quat& targetQuaternion() const { return t.targetQuaternion; }
+  engine::Vec3& positionError() const { return t.positionError; }
+  engine::Vec3& force() const { return t.force; }
+  engine::Vec3& torque() const { return t.torque; }
+};
+
+}  // namespace
+
 void TransformTracker::onPhysicsStep() {
-  Rigidbody* body = tracking::beginStep(*this, rigid, active, lastActive, positionPD, rotationPD, target.get());
+  const Fields fields{*this};
+  Rigidbody* body = tracking::beginStep(*this, fields);
   if (!body) return;
-  // The conventions that set this tracker apart: massRelative false scales the force by the
-  // mass and the rotation gain never; a local force turns by the object's own rotation when it
-  // is applied; torque masks act in the body's frame; no strength, no snap, no force mask.
-  const TrackerSettings settings{
-      .target = target.get(),
-      .attach = attach.get(),
-      .ignoreAxis = ignoreTransformAxis.get(),
-      .tensor = tensor,
-      .local = local,
-      .trackPosition = trackPosition,
-      .trackRotation = trackRotation,
-      .manualSetQuaternion = manualSetQuaternion,
-      .forceTimesMass = !massRelative,
-      .rotationGainTimesMass = false,
-      .rotX = rotX,
-      .rotY = rotY,
-      .rotZ = rotZ,
-      .positionProportional = positionProportional,
-      .positionDerivative = positionDerivative,
-      .rotationProportional = rotationProportional,
-      .rotationDerivative = rotationDerivative,
-      .localForce = LocalForceFrame::OwnRotationOnApply,
-      .torqueMask = TorqueMaskFrame::Body,
-  };
-  TrackerState state{positionPD, rotationPD, targetQuaternion, positionError, force, torque};
-  tracking::step(*body, transform(), world().time().fixedDeltaTime(), settings, state);  // h read now
+  tracking::step(*body, transform(), world().time().fixedDeltaTime(), fields);  // h read now
 }
 
 void TransformTracker::visit(engine::FieldVisitor& v) {
