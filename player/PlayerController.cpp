@@ -6,7 +6,6 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "player/ColliderRefField.h"  // before visit(): noInterCollision is a Ref<Collider> list
 
 #include <cmath>
 
@@ -194,18 +193,20 @@ void PlayerController::visit(engine::FieldVisitor& v) {
   v.field("offsetAcc", offsetAcc);
   v.field("locomotionPiston", locomotionPiston);
   v.field("locomotionSpinner", locomotionSpinner);
-  v.field("locomotionCJoint", locomotionCJoint);
+  v.state("locomotionCJoint", locomotionCJoint);
+  v.state("isGrounded", isGrounded);
   v.field("highSolver", highSolver);
   v.field("noInterCollision", noInterCollision);
-  v.field("rig", rig);
-  v.field("vrInput", vrInput);
-  v.field("snapBlocked", snapBlocked);
-  v.field("cam", cam);
-  v.field("leftHandPositionTracker", leftHandPositionTracker);
-  v.field("rightHandPositionTracker", rightHandPositionTracker);
-  v.field("lastCamPos", lastCamPos);
-  v.field("connectedAnchor", connectedAnchor);
-  v.field("crouchInput", crouchInput);
-  v.field("gameData", gameData);
+  v.state("rig", rig);
+  v.state("vrInput", vrInput);
+  v.state("snapBlocked", snapBlocked);
+  v.state("rigidBody", rigidBody);
+  v.state("cam", cam);
+  v.state("leftHandPositionTracker", leftHandPositionTracker);
+  v.state("rightHandPositionTracker", rightHandPositionTracker);
+  v.state("lastCamPos", lastCamPos);
+  v.state("connectedAnchor", connectedAnchor);
+  v.state("crouchInput", crouchInput);
+  v.state("gameData", gameData);
   v.method("OnDataLoaded", this, &PlayerController::OnDataLoaded);
 }
