@@ -103,6 +103,14 @@ bool loadSceneArgument(engine::World& w, const std::string& scene, std::string& 
     return false;
   }
   const bool digits = !scene.empty() && std::all_of(scene.begin(), scene.end(), [](char c) { return c >= '0' && c <= '9'; });
+  // The loader logs why a scene failed; that line goes into the error too (--quiet hides the log).
+  const size_t logged = w.log().entries().size();
+  auto reason = [&w, logged]() -> std::string {
+    const auto& entries = w.log().entries();
+    for (size_t i = entries.size(); i > logged && i <= entries.size(); --i)
+      if (entries[i - 1].level == engine::LogLevel::Error) return ": " + entries[i - 1].text;
+    return {};
+  };
   if (digits) {
     long index = -1;
     const int count = sm->sceneCount();
@@ -116,7 +124,7 @@ bool loadSceneArgument(engine::World& w, const std::string& scene, std::string& 
   } else if (sm->loadSceneFileNow(scene)) {
     return true;
   }
-  error = "cannot load scene \"" + scene + "\"";
+  error = "cannot load scene \"" + scene + "\"" + reason();
   return false;
 }
 

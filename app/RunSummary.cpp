@@ -4,6 +4,7 @@
 #include "game/SaveSystem.h"
 #include "interaction/ZovGrabInteractable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -88,15 +89,37 @@ std::string RunSummary::text(const std::string& reportPath, const std::filesyste
   } else {
     s += "summary: no player rig (no object tagged \"Player\")\n";
   }
-  for (const Hold& h : holds_) {
-    std::string line = "summary: the " + std::string(kHand[h.hand]) + " hand " + (h.climb ? "climbed on " : "grabbed ") +
-                       h.object + " at " + seconds(h.grabbedAt);
+  // Both hands taking the same object within a moment of each other read as one grab.
+  constexpr double kTogether = 0.15;  // s
+  std::vector<bool> told(holds_.size(), false);
+  for (size_t i = 0; i < holds_.size(); ++i) {
+    if (told[i]) continue;
+    const Hold& h = holds_[i];
+    bool both = false;
+    for (size_t j = i + 1; j < holds_.size(); ++j) {
+      const Hold& o = holds_[j];
+      if (told[j] || o.target.get() != h.target.get() || o.hand == h.hand) continue;
+      if (std::fabs(o.grabbedAt - h.grabbedAt) > kTogether) continue;
+      if ((o.releasedAt < 0.0) != (h.releasedAt < 0.0) || std::fabs(o.releasedAt - h.releasedAt) > kTogether) continue;
+      both = told[j] = true;
+      break;
+    }
+    std::string line = "summary: " + (both ? std::string("both hands") : "the " + std::string(kHand[h.hand]) + " hand") +
+                       (h.climb ? " climbed on " : " grabbed ") + h.object + " at " + seconds(h.grabbedAt);
     if (h.releasedAt < 0.0) {
-      line += " and still holds it";
+      line += both ? " and still hold it" : " and still holds it";
     } else {
       line += " and let go at " + seconds(h.releasedAt);
+      // Taken again at once (by the other hand): handed over, not thrown.
+      const Hold* next = nullptr;
+      for (size_t j = i + 1; j < holds_.size() && !next; ++j)
+        if (holds_[j].target.get() == h.target.get() && holds_[j].grabbedAt >= h.releasedAt - kTogether &&
+            holds_[j].grabbedAt <= h.releasedAt + kTogether)
+          next = &holds_[j];
       const engine::GameObject* g = h.target.get();
-      if (!h.climb && g) {
+      if (next) {
+        line += next->hand != h.hand ? " (passed to the " + std::string(kHand[next->hand]) + " hand)" : "";
+      } else if (!h.climb && g) {
         const engine::Vec3 end = g->transform().position();
         line += "; it flew " + metres(horizontal(h.releasedFrom, end)) + " and came to rest at height " + metres(end.y);
       }

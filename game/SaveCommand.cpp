@@ -1,6 +1,7 @@
 #include "game/SaveCommand.h"
 
 #include "engine/math/MathUtil.h"
+#include "engine/runtime/JsonText.h"
 #include "game/SaveSystem.h"
 
 #include <nlohmann/json.hpp>
@@ -217,10 +218,8 @@ std::string saveContainerToJson(const SaveDataContainer& c) {
 
 bool saveContainerFromJson(const std::string& text, SaveDataContainer& out, std::string& error) {
   json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::exception& e) {
-    error = std::string("malformed JSON: ") + e.what();
+  if (!engine::parseJsonText(text, root, error)) {
+    error = "malformed JSON: " + error;
     return false;
   }
   if (!root.is_object()) {
