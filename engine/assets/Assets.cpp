@@ -90,7 +90,10 @@ class FileLoader {
     for (size_t i = 0; i < pending_.size() && error_.empty(); ++i) {
       Pending& p = pending_[i];
       std::string e;
-      if (!detail::readFields(*p.component, *p.fields, lookup(), p.where, e)) error_ = e;
+      if (!detail::readFields(*p.component, *p.fields, lookup(), p.where, e))
+        error_ = e;
+      else if (std::string problem = p.component->checkFields(); !problem.empty())
+        error_ = p.where + "." + problem;
     }
     if (!error_.empty()) {
       // orphans_ holds every root built, the failed one included (roots_ is a subset).
