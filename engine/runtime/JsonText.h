@@ -46,15 +46,20 @@ class BoundedJsonSax {
     --depth_;
     return dom_.end_array();
   }
-  bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& e) {
-    errorAt = position;
+  bool parse_error(size_t position, const std::string& token, const nlohmann::detail::exception& e) {
+    // position is just past what was read. A number too large is pointed at from its first
+    // digit; a syntax error at its last character read (the unexpected one).
+    if (e.id == 406)
+      errorAt = position >= token.size() ? position - token.size() : 0;
+    else
+      errorAt = position > 0 ? position - 1 : 0;
     message = e.what();
     return false;
   }
 
   std::string lastKey;
   std::string message;  // the library's text, when it reported the problem
-  size_t errorAt = 0;   // byte offset of the problem
+  size_t errorAt = 0;   // byte offset of the token that failed
   bool tooDeep = false;
 
  private:
@@ -97,8 +102,8 @@ inline bool parseJsonText(std::string_view text, nlohmann::json& out, std::strin
     error = "nested deeper than " + std::to_string(maxDepth) + " arrays and objects" + after;
     return false;
   }
-  // The library's text is "[json.exception.<kind>] <what>"; its positions count from the
-  // failing token, so the line and column are computed here from the byte offset.
+  // The library's text is "[json.exception.<kind>] <what>" with a position past the token; the
+  // line and column here are the token's start, computed from the byte offset.
   std::string what = sax.message;
   if (const size_t close = what.find("] "); what.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
     what = what.substr(close + 2);
