@@ -37,7 +37,8 @@ std::string readAll(int fd) {
 
 // Runs zov with args. stderr goes to a pseudo-terminal when errTerminal, else to a pipe; stdout
 // always to a pipe (read after stderr: the outputs here are small).
-Outcome runZov(const std::vector<std::string>& args, bool errTerminal) {
+// unset: environment variables the child runs without.
+Outcome runZov(const std::vector<std::string>& args, bool errTerminal, const std::vector<std::string>& unset = {}) {
   Outcome o;
   int errRead = -1, errWrite = -1;
   std::string slaveName;
@@ -69,6 +70,7 @@ Outcome runZov(const std::vector<std::string>& args, bool errTerminal) {
     ::dup2(outPipe[1], STDOUT_FILENO);
     ::close(outPipe[0]);
     ::close(errRead);
+    for (const std::string& name : unset) ::unsetenv(name.c_str());
     ::execv(argv[0], argv.data());
     ::_exit(121);
   }
@@ -154,4 +156,15 @@ TEST(ZovProcess, VersionAndUsageOfEachCommand) {
   const Outcome bad = runZov({"fly"}, false);
   EXPECT_EQ(bad.code, 2);
   EXPECT_NE(bad.err.find("unknown command \"fly\""), std::string::npos) << bad.err;
+}
+
+TEST(ZovProcess, ScreenshotWithoutADisplayPrintsNothingSpurious) {
+  const fs::path dir = scratch("screenshot");
+  const fs::path png = dir / "last.png";
+  const Outcome o = runZov({"run", "--scene", "0", "--steps", "2", "--quiet", "--screenshot", png.string(), "--data-dir",
+                            (dir / "data").string()},
+                           false, {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_GT(fs::file_size(png), 0u);
 }
