@@ -74,6 +74,7 @@ void RunSummary::afterFrame() {
 
 std::string RunSummary::text(const std::string& reportPath, const std::filesystem::path& dataDir) const {
   std::string s = "summary: " + seconds(w_.time().time()) + " of game time\n";
+  std::string climbed;  // told after the grabs, in the order things happened
   if (const engine::GameObject* rig = rig_.get()) {
     const engine::Vec3 end = rig->transform().position();
     float turn = yawOf(rig->transform().rotation()) - rigStartYaw_;
@@ -84,7 +85,7 @@ std::string RunSummary::text(const std::string& reportPath, const std::filesyste
     s += "summary: the player walked " + metres(horizontal(rigStart_, end)) + " and turned " +
          (std::fabs(turn) < 0.5f ? std::string("not at all") : std::string(t)) + "\n";
     if (rigHighest_ - rigStart_.y >= 0.01f)
-      s += "summary: the player climbed " + metres(rigHighest_ - rigStart_.y) + " at the highest, and ends " +
+      climbed = "summary: the player climbed " + metres(rigHighest_ - rigStart_.y) + " at the highest, and ends " +
            metres(end.y - rigStart_.y) + " above the start\n";
   } else {
     s += "summary: no player rig (no object tagged \"Player\")\n";
@@ -127,6 +128,7 @@ std::string RunSummary::text(const std::string& reportPath, const std::filesyste
     s += line + "\n";
   }
   if (holds_.empty()) s += "summary: nothing was grabbed\n";
+  s += climbed;
   if (!reportPath.empty()) s += "summary: report written to " + reportPath + "\n";
   bool noSave = false;
   for (const engine::LogEntry& e : w_.log().entries())
