@@ -3,6 +3,7 @@
 #include "engine/assets/detail/JsonFieldIO.h"
 #include "engine/math/MathUtil.h"
 #include "engine/runtime/EventList.h"
+#include "engine/runtime/JsonText.h"
 #include "engine/scene/GameObject.h"
 
 #include <cmath>
@@ -385,9 +386,9 @@ namespace engine {
 
 bool applyFieldsJson(Component& c, const std::string& fieldsJson, const RefLookup& lookup,
                      const std::string& where, std::string& error) {
-  const nlohmann::json j = nlohmann::json::parse(fieldsJson, nullptr, false);
-  if (j.is_discarded()) {
-    error = where + ": malformed JSON";
+  nlohmann::json j;
+  if (std::string e; !parseJsonText(fieldsJson, j, e)) {
+    error = where + ": malformed JSON (" + e + ")";
     return false;
   }
   return detail::readFields(c, j, lookup, where, error);

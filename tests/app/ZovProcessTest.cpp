@@ -37,8 +37,9 @@ std::string readAll(int fd) {
 
 // Runs zov with args. stderr goes to a pseudo-terminal when errTerminal, else to a pipe; stdout
 // always to a pipe (read after stderr: the outputs here are small).
-// unset: environment variables the child runs without.
-Outcome runZov(const std::vector<std::string>& args, bool errTerminal, const std::vector<std::string>& unset = {}) {
+// unset: environment variables the child runs without; set: "NAME=value" ones it runs with.
+Outcome runZov(const std::vector<std::string>& args, bool errTerminal, const std::vector<std::string>& unset = {},
+               const std::vector<std::string>& set = {}) {
   Outcome o;
   int errRead = -1, errWrite = -1;
   std::string slaveName;
@@ -71,6 +72,10 @@ Outcome runZov(const std::vector<std::string>& args, bool errTerminal, const std
     ::close(outPipe[0]);
     ::close(errRead);
     for (const std::string& name : unset) ::unsetenv(name.c_str());
+    for (const std::string& pair : set) {
+      const size_t eq = pair.find('=');
+      ::setenv(pair.substr(0, eq).c_str(), pair.substr(eq + 1).c_str(), 1);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(121);
   }
@@ -163,7 +168,11 @@ TEST(ZovProcess, ScreenshotWithoutADisplayPrintsNothingSpurious) {
   const fs::path png = dir / "last.png";
   const Outcome o = runZov({"run", "--scene", "0", "--steps", "2", "--quiet", "--screenshot", png.string(), "--data-dir",
                             (dir / "data").string()},
-                           false, {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
+                           false, {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
+                           // Sanitizer builds: the GL driver's own leaks are reported after it is
+                           // unloaded, unnamed, so the driver suppressions cannot match them; the
+                           // render tests check our GL code for leaks in-process.
+                           {"LSAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(o.code, 0) << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_GT(fs::file_size(png), 0u);
