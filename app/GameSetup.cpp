@@ -15,6 +15,7 @@
 #include "engine/runtime/Application.h"
 #include "engine/xr/XRSystem.h"
 #include "game/GameComponents.h"
+#include "game/flow/GameFlowComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
@@ -69,6 +70,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerPlayerComponents(r);
   registerInteractionComponents(r);
   registerGameComponents(r);
+  registerGameFlowComponents(r);
   registerHumanoidComponents(r);
 
   std::vector<std::string> scenes;

@@ -8,6 +8,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/SceneManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,7 +20,7 @@ namespace zovapp {
 namespace {
 
 struct RunOptions {
-  std::string scene, script, report, dataDir, contentDir, png, view = "head";
+  std::string scene, script, report, reportFields, dataDir, contentDir, png, view = "head";
   int64_t steps = -1, fps = 90;
   uint64_t seed = 1, shuffleSeed = 0;
   bool stepsGiven = false, shuffle = false, quiet = false, summary = false;
@@ -37,6 +38,9 @@ OptionTable runOptions(RunOptions& o) {
             &o.stepsGiven);
   t.text("script", "timeline.json", o.script, "timeline of head and hand poses, buttons and axes");
   t.text("report", "out.json", o.report, "write the report there (checked writable before the run)");
+  t.text("report-fields", "Type[,Type...]", o.reportFields,
+         "add every field (settings and state) of the components of those types to the\n"
+         "report, listing objects without a rigid body that carry one too (needs --report)");
   t.integer("fps", "N", o.fps, 1, 1000, "frames per second of the fixed frame time (default 90)");
   t.integer("seed", "N", o.seed, 0, UINT64_MAX,
             "seed of the game's random draws (spawn picks, random timings; default 1);\n"
@@ -52,6 +56,23 @@ OptionTable runOptions(RunOptions& o) {
   t.flag("quiet", o.quiet, "print neither the log nor the progress line");
   t.flag("summary", o.summary, "print what the player did (walked, turned, grabbed, climbed) at the end");
   return t;
+}
+
+// "Type,Type" -> the component type names, each one the registry knows.
+bool splitTypeList(const std::string& list, const engine::ComponentRegistry& registry, std::vector<std::string>& out,
+                   std::ostream& err) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    const std::string type = list.substr(start, comma - start);
+    if (!registry.has(type)) {
+      err << "zov run: --report-fields: unknown component type \"" << type << "\"\n";
+      return false;
+    }
+    if (std::find(out.begin(), out.end(), type) == out.end()) out.push_back(type);
+    start = comma + 1;
+  }
+  return true;
 }
 
 // Removes an output file the pre-run check created when the run fails before writing it.
@@ -92,6 +113,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << "zov run: --scene <index|file> is required (see zov run --help)\n";
     return 2;
   }
+  if (!o.reportFields.empty() && o.report.empty()) {
+    err << "zov run: --report-fields needs --report\n";
+    return 2;
+  }
   if (!o.png.empty() && !screenshot) {
     err << "zov run: this build cannot take screenshots\n";
     return 2;
@@ -127,6 +152,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   options.device = std::move(device);
   setUpGameWorld(world, std::move(options));
   if (o.shuffle) world.scene().setShuffleSeed(o.shuffleSeed);
+  std::vector<std::string> fieldTypes;
+  if (!o.reportFields.empty() && !splitTypeList(o.reportFields, engine::Assets::get(world)->registry(), fieldTypes, err))
+    return 2;
 
   // The game writes its save at start-up; without a usable folder it would only log an error
   // and carry on, and a run that cannot save is not the run the user asked for.
@@ -180,7 +208,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (!o.report.empty()) {
     std::ofstream f(o.report, std::ios::binary | std::ios::trunc);
-    f << buildReport(world, static_cast<long>(steps));
+    f << buildReport(world, static_cast<long>(steps), fieldTypes);
     if (!f) {
       err << "zov run: cannot write report \"" << o.report << "\"\n";
       return 2;

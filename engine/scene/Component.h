@@ -54,7 +54,8 @@ class Component : public Object {
   bool isActiveAndEnabled() const;
 
   virtual const char* typeName() const = 0;
-  // Designer-set fields; see FieldVisitor.
+  // The reflected fields: designer settings (v.field) and run-time state (v.state); see
+  // FieldVisitor.
   virtual void visit(FieldVisitor&) {}
   // Run by the scene and template loaders once a file has set the fields: empty when they make
   // sense, else one problem naming the field and its valid range ("mass: must be > 0 kg, got
