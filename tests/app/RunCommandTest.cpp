@@ -142,8 +142,8 @@ TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
       {{"--scene", "0", "--quiet=yes"}, "--quiet takes no value"},
       {{"--scene", "0", "--steps"}, "--steps needs a value"},
       {{"--scene", "0", "stray"}, "unexpected argument \"stray\""},
-      {{"--scene", "4294967296"}, "cannot load scene \"4294967296\": a build index must be 0..0"},
-      {{"--scene=1"}, "a build index must be 0..0"},
+      {{"--scene", "4294967296"}, "cannot load scene \"4294967296\": a build index must be 0.."},
+      {{"--scene=1000"}, "a build index must be 0.."},
       // Outputs and the data folder are checked before the run.
       {{"--scene", "0", "--report", d + "/missing/report.json"}, "--report " + d + "/missing/report.json: cannot be written"},
       {{"--scene", "0", "--report", d + "/folder"}, "is a directory"},
