@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,23 @@ namespace zovapp {
 using nlohmann::json;
 
 namespace {
-// Floats go out with at most 7 significant digits, the same text as the log uses.
-double num(float v) {
-  const std::string s = engine::formatFloat(v);
-  if (s == "NaN" || s == "Infinity" || s == "-Infinity") return 0.0;
-  return std::stod(s);
+// Floats go out with at most 7 significant digits, the same text as the log uses; a non-finite
+// value as null (a zero would hide it) and it marks `bad`, so the object can be listed.
+json num(float v, bool& bad) {
+  if (!std::isfinite(v)) {
+    bad = true;
+    return nullptr;
+  }
+  return std::stod(engine::formatFloat(v));
 }
-json vec(const engine::Vec3& v) { return json::array({num(v.x), num(v.y), num(v.z)}); }
-json quat(const engine::Quat& q) { return json::array({num(q.x), num(q.y), num(q.z), num(q.w)}); }
+json num(float v) {
+  bool ignored = false;
+  return num(v, ignored);
+}
+json vec(const engine::Vec3& v, bool& bad) { return json::array({num(v.x, bad), num(v.y, bad), num(v.z, bad)}); }
+json quat(const engine::Quat& q, bool& bad) {
+  return json::array({num(q.x, bad), num(q.y, bad), num(q.z, bad), num(q.w, bad)});
+}
 
 // Floats of a field dump rounded like the rest of the report (integers stay as they are).
 void roundFloats(json& j) {
@@ -61,6 +71,7 @@ std::string buildReport(engine::World& w, long steps, const std::vector<std::str
   out["physicsSteps"] = w.time().physicsStepCount();
   out["time"] = num(static_cast<float>(w.time().time()));
   json objects = json::array();
+  json nonFinite = json::array();  // paths of the objects with a non-finite pose or velocity
   // Every component, grouped by object in creation order.
   std::vector<engine::Component*> all;
   w.scene().findObjectsOfType(all, true);
@@ -93,16 +104,20 @@ std::string buildReport(engine::World& w, long steps, const std::vector<std::str
     o["name"] = g.name();
     o["path"] = g.transform().path();
     o["tag"] = g.tag();
-    o["position"] = vec(g.transform().position());
-    o["rotation"] = quat(g.transform().rotation());
+    bool bad = false;
+    o["position"] = vec(g.transform().position(), bad);
+    o["rotation"] = quat(g.transform().rotation(), bad);
     if (rb) {
-      o["velocity"] = vec(rb->velocity());
-      o["angularVelocity"] = vec(rb->angularVelocity());
+      o["velocity"] = vec(rb->velocity(), bad);
+      o["angularVelocity"] = vec(rb->angularVelocity(), bad);
     }
+    if (bad) nonFinite.push_back(o["path"]);
     if (!components.empty()) o["components"] = std::move(components);
     objects.push_back(std::move(o));
   }
   out["objects"] = std::move(objects);
+  // Only when something was non-finite: a clean run's report keeps its exact text.
+  if (!nonFinite.empty()) out["nonFinite"] = std::move(nonFinite);
   json log = json::array();
   for (const engine::LogEntry& e : w.log().entries())
     log.push_back({{"level", e.level == engine::LogLevel::Error ? "error" : "info"}, {"text", e.text}});
