@@ -13,6 +13,7 @@ void XRPoseDriver::UpdatePose() {
     if (!c.tracked) return;
     pose = &c.pose;
   }
+  if (!engine::usablePose(*pose)) return;  // a broken sample: keep the last good pose
   engine::Transform& t = transform();
   // Skipping an unchanged write keeps the "moved by user" mark (a teleport for bodies below)
   // to the steps where the device actually moved.

@@ -6,7 +6,8 @@
 //
 // It writes in every physics step, before the other step callbacks (executionOrder), so that
 // trackers chasing these objects see the current sample, and again every frame for readers of
-// the frame. A controller that is not tracked keeps its last pose.
+// the frame. A controller that is not tracked, and a pose that is not usablePose (non-finite,
+// beyond kMaxTrackingDistance, degenerate rotation), keep the last pose.
 #include "engine/scene/Component.h"
 
 class XRPoseDriver final : public engine::Component {

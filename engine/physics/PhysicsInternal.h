@@ -117,6 +117,9 @@ struct PhysicsWorld::Impl {
   // --- PoseSync.cpp: step 2 (pushes are applied in the same pass, ForceApplication.cpp) ---
   void syncPoses(bool stepping, float h);
   void teleport(Rigidbody& b);
+  // A body whose Bullet state became non-finite in the step goes back to its transform's pose
+  // (the last one written back) at rest, with one error line per body.
+  void restoreFinite(physics_detail::BodyState& s);
 
   // --- JointConstraint.cpp (kinds: ConfigurableJoint.cpp, HingeJoint.cpp, FixedJoint.cpp):
   //     step 3 (prepareJoints) and step 6 (checkBreaks) ---

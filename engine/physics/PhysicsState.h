@@ -99,6 +99,7 @@ struct BodyState {
   bool movedThisStep = false;
   bool comIdentity = true;  // the centre-of-mass frame is the body frame (no multiply needed)
   bool hasMoveTarget = false, hasMoveRotation = false;
+  bool nonFiniteReported = false;  // its one error line for a non-finite state is written
   Actor actor;
   PhysicsWorld::Impl* world = nullptr;
   uint64_t order = 0;

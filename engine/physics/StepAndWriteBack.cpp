@@ -4,7 +4,10 @@
 // body out of penetration; then every body that moved writes its pose back to its transform,
 // parents first.
 #include "engine/physics/PhysicsInternal.h"
+#include "engine/runtime/World.h"
 #include "engine/scene/Transform.h"
+
+#include <cmath>
 
 namespace engine {
 
@@ -94,6 +97,57 @@ namespace {
 constexpr size_t kAheadMid = 4, kAheadNear = 2;
 }  // namespace
 
+namespace {
+// One test per body: a NaN or an infinity anywhere in the pose or the velocities makes the sum
+// non-finite (finite values sum to at most ~1e39, beyond which a body is lost anyway).
+inline bool finiteState(const btRigidBody& rb) {
+  const btTransform& T = rb.getWorldTransform();
+  const btVector3 sum = T.getOrigin() + T.getBasis()[0] + T.getBasis()[1] + T.getBasis()[2] + rb.getLinearVelocity() +
+                        rb.getAngularVelocity();
+  return std::isfinite(sum.x() + sum.y() + sum.z());
+}
+
+bool finitePose(const btTransform& T) {
+  const btVector3 sum = T.getOrigin() + T.getBasis()[0] + T.getBasis()[1] + T.getBasis()[2];
+  return std::isfinite(sum.x() + sum.y() + sum.z());
+}
+}  // namespace
+
+void PhysicsWorld::Impl::restoreFinite(BodyState& s) {
+  // The transform still holds the pose the last good step wrote back (or the one the game set);
+  // a transform that is itself non-finite falls back to the origin so the body stops failing.
+  btTransform frame = bodyFrame(*s.actor.body);
+  if (!finitePose(frame)) {
+    frame = btTransform::getIdentity();
+    s.transform->setWorldPoseFromPhysics(Vec3{}, Quat{});
+  }
+  const btTransform T = frame * s.com;
+  btRigidBody& rb = *s.rb;
+  rb.setWorldTransform(T);
+  rb.setInterpolationWorldTransform(T);
+  rb.setLinearVelocity(btVector3(0, 0, 0));
+  rb.setAngularVelocity(btVector3(0, 0, 0));
+  rb.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+  rb.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+  rb.clearForces();
+  rb.updateInertiaTensor();
+  // Bullet takes a body with an overflowing box out of the simulation; bring it back.
+  rb.forceActivationState(ACTIVE_TAG);
+  rb.setDeactivationTime(0);
+  // Its contact points carry the bad step's depths and impulses, which warm-start the solver
+  // next step: drop them so the body starts over (contact pairs are found again).
+  if (btBroadphaseProxy* proxy = rb.getBroadphaseHandle())
+    dynamics->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dynamics->getDispatcher());
+  dynamics->updateSingleAabb(&rb);
+  s.preStepVelocity = Vec3{};
+  // One line per body: a body that keeps failing must not flood the log.
+  if (!s.nonFiniteReported) {
+    s.nonFiniteReported = true;
+    world.log().error("Rigidbody on " + s.transform->path() +
+                      ": non-finite pose or velocity after the physics step, restored at rest to its last finite pose");
+  }
+}
+
 void PhysicsWorld::Impl::simulate(float h) {
   dynamics->stepSimulation(h, 0, h);
   aabbsStale = true;
@@ -115,6 +169,10 @@ void PhysicsWorld::Impl::writeBack() {
       if (!s.movedThisStep) continue;
       s.movedThisStep = false;
     } else if (!s.activeAtStart && !s.rb->isActive()) {
+      continue;
+    }
+    if (!finiteState(*s.rb)) [[unlikely]] {
+      restoreFinite(s);
       continue;
     }
     if (s.comIdentity) {

@@ -19,6 +19,21 @@ struct XRPose {
   Quat rotation{};
 };
 
+// Farthest a tracked pose may lie from the tracking origin (m). Real play spaces are a few
+// metres across; a device reporting more (1e30, an overflowed filter) is broken for that sample.
+inline constexpr float kMaxTrackingDistance = 1.0e4f;
+
+// A pose the game may use: finite, within kMaxTrackingDistance of the tracking origin, and a
+// rotation that is not degenerate. Readers skip other samples (the last good pose stays), as
+// they do for an untracked controller.
+inline bool usablePose(const XRPose& p) {
+  const Vec3& v = p.position;
+  const Quat& q = p.rotation;
+  const float d2 = v.x * v.x + v.y * v.y + v.z * v.z;  // +inf or NaN when any part is
+  const float q2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  return d2 <= kMaxTrackingDistance * kMaxTrackingDistance && q2 > 1e-6f && q2 < 1e6f;
+}
+
 struct XRControllerState {
   XRPose pose;
   float trigger = 0.0f;  // 0..1

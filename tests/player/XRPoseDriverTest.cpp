@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 using engine::Quat;
 using engine::TimelineFrame;
 using engine::Vec3;
@@ -57,4 +61,59 @@ TEST(XRPoseDriver, AnUntrackedControllerKeepsItsLastPose) {
   });
   w.step(3);
   EXPECT_EQ(w.tagged("RightHand").transform().localPosition(), (Vec3{0.2f, 1.0f, 0.5f}));
+}
+
+// A broken device sample (non-finite, absurdly far, degenerate rotation) is skipped like an
+// untracked one: the whole rig, hands and bodies included, ends exactly as in a twin run whose
+// device kept reporting the last good pose.
+TEST(XRPoseDriver, BrokenSamplesChangeNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    engine::XRPose pose;
+  };
+  const Case cases[] = {
+      {"1e30 m away", {{1e30f, 1.1f, 0.2f}, Quat::identity()}},
+      {"beyond the tracking bound", {{0, -1.5e4f, 0}, Quat::identity()}},
+      {"NaN position", {{nan, 1.1f, 0.2f}, Quat::identity()}},
+      {"infinite position", {{0.2f, inf, 0.2f}, Quat::identity()}},
+      {"NaN rotation", {{0.25f, 1.1f, 0.2f}, {nan, 0, 0, 1}}},
+      {"zero rotation", {{0.25f, 1.1f, 0.2f}, {0, 0, 0, 0}}},
+  };
+  auto bodies = [](PlayerWorld& w) {
+    std::vector<engine::Component*> all;
+    w.scene().findObjectsOfType(all, true);
+    std::vector<std::pair<Vec3, Vec3>> out;
+    for (engine::Component* c : all)
+      if (auto* rb = dynamic_cast<engine::Rigidbody*>(c)) out.push_back({rb->gameObject().transform().position(), rb->velocity()});
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerWorld bad, good;
+    for (PlayerWorld* w : {&bad, &good}) {
+      ASSERT_NE(w->spawnRig(), nullptr);
+      w->timeline().addKey(0.0, zovtest::restPose);
+      w->step(20);
+    }
+    // Every source at once: the head and both controllers.
+    bad.timeline().addKey(bad.nextFrameTime(), [&](TimelineFrame& f) {
+      zovtest::restPose(f);
+      f.xr.head = c.pose;
+      f.xr.hands[0].pose = c.pose;
+      f.xr.hands[1].pose = c.pose;
+    });
+    bad.step(5);
+    good.step(5);
+    EXPECT_EQ(bad.tagged("RightHand").transform().localPosition(), good.tagged("RightHand").transform().localPosition());
+    EXPECT_EQ(bad.tagged("MainCamera").transform().localPosition(), good.tagged("MainCamera").transform().localPosition());
+    const auto a = bodies(bad), b = bodies(good);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].first, b[i].first) << "body " << i;
+      EXPECT_EQ(a[i].second, b[i].second) << "body " << i;
+    }
+  }
 }

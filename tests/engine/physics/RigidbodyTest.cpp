@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <iterator>
+#include <limits>
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -572,5 +574,65 @@ TEST(Rigidbody, MaxDepenetrationVelocityCapsThePushOut) {
     EXPECT_LE(fastest, c.maxRiseSpeed) << "cap " << c.cap;
     EXPECT_GE(fastest, c.minRiseSpeed) << "cap " << c.cap;
     EXPECT_GT(b.transform().position().y, 0.35f) << "cap " << c.cap << ": it still comes out";
+  }
+}
+
+// A body whose state turns non-finite comes back at rest where the last good step left it, the
+// others in the world carry on, and the log names it once however often it fails again. Each
+// push is finite; they overflow only when summed or integrated, as content can make them do.
+TEST(Rigidbody, NonFiniteStateIsRestoredAtRestWithOneError) {
+  static constexpr float big = std::numeric_limits<float>::max();
+  struct Case {
+    const char* what;
+    void (*push)(Rigidbody&);
+  };
+  const Case cases[] = {
+      {"velocity overflows", [](Rigidbody& rb) {
+         rb.addForce({big, 0, 0}, ForceMode::VelocityChange);
+         rb.addForce({big, 0, 0}, ForceMode::VelocityChange);
+       }},
+      {"spin overflows", [](Rigidbody& rb) {
+         rb.addTorque({0, big, 0}, ForceMode::VelocityChange);
+         rb.addTorque({0, big, 0}, ForceMode::VelocityChange);
+       }},
+      {"opposite overflows give NaN", [](Rigidbody& rb) {
+         rb.addForce({0, big, 0}, ForceMode::VelocityChange);
+         rb.addForce({0, big, 0}, ForceMode::VelocityChange);
+         rb.addForce({0, -big, 0}, ForceMode::VelocityChange);
+         rb.addForce({0, -big, 0}, ForceMode::VelocityChange);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    r.floor();
+    GameObject& box = r.box("Box", {0, 0.5f, 0});
+    GameObject& other = r.box("Other", {3, 2.0f, 0});
+    r.step(30);
+    const Vec3 rested = box.transform().position();
+    auto& rb = *box.getComponent<Rigidbody>();
+    for (int round = 0; round < 3; ++round) {
+      c.push(rb);
+      r.step(1);
+      const Vec3 p = box.transform().position();
+      const Quat q = box.transform().rotation();
+      ASSERT_TRUE(std::isfinite(p.x + p.y + p.z + q.x + q.y + q.z + q.w));
+      EXPECT_NEAR((p - rested).magnitude(), 0.0f, 1e-3f);
+      EXPECT_EQ(rb.velocity(), Vec3{});
+      EXPECT_EQ(rb.angularVelocity(), Vec3{});
+    }
+    r.step(30);
+    EXPECT_NEAR((box.transform().position() - rested).magnitude(), 0.0f, 1e-2f) << "still simulated, resting on the floor";
+    rb.addForce({0, 3, 0}, ForceMode::VelocityChange);
+    r.step(5);
+    EXPECT_GT(box.transform().position().y, rested.y + 0.05f) << "the restored body still moves";
+    EXPECT_LT(other.transform().position().y, 0.6f) << "the other body fell on";
+    int errors = 0;
+    for (const LogEntry& e : r.world.log().entries())
+      if (e.level == LogLevel::Error) {
+        ++errors;
+        EXPECT_NE(e.text.find("Box"), std::string::npos) << e.text;
+      }
+    EXPECT_EQ(errors, 1);
   }
 }
