@@ -21,6 +21,7 @@
 #include "game/GameComponents.h"
 #include "game/flow/GameFlowComponents.h"
 #include "interaction/InteractionComponents.h"
+#include "player/FallLimit.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
 
@@ -86,6 +87,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   const bool listed = engine::SceneManager::readSceneList(content / "scenes.json", scenes, error);
   if (!listed) w.log().error(error);
   w.addSystem<engine::SceneManager>(w, scenes);
+  w.addSystem<FallLimit>(w);  // after the physics step, and follows the scene loads
   return listed;
 }
 

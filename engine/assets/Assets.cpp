@@ -6,7 +6,9 @@
 #include "engine/runtime/World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace engine {
@@ -356,7 +358,8 @@ GameObject* Assets::templateObject(const std::string& name) {
   return roots.front();
 }
 
-bool Assets::loadObjectsFile(const std::filesystem::path& file, std::vector<GameObject*>& roots, std::string& error) {
+bool Assets::loadObjectsFile(const std::filesystem::path& file, std::vector<GameObject*>& roots, std::string& error,
+                             SceneSettings* settings) {
   std::string text;
   if (!readText(file, text, error)) return false;
   json doc;
@@ -365,9 +368,21 @@ bool Assets::loadObjectsFile(const std::filesystem::path& file, std::vector<Game
     return false;
   }
   const bool isTemplate = doc.is_object() && doc.contains("root");
+  SceneSettings read;
+  if (doc.is_object() && doc.contains("lowerLimit")) {
+    const json& v = doc["lowerLimit"];
+    const double d = v.is_number() ? v.get<double>() : 0.0;
+    if (isTemplate || !v.is_number() || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+      error = file.string() + ": lowerLimit: " +
+              (isTemplate ? std::string("a scene setting, not for templates") : std::string("expected a finite number (m)"));
+      return false;
+    }
+    read.lowerLimit = static_cast<float>(d);
+  }
   Scene::BuildScope scope(world_.scene());
   FileLoader loader(*this, file.string());
   if (!loader.load(doc, roots, error)) return false;
+  if (settings) *settings = read;
   if (isTemplate)
     for (GameObject* r : roots) r->transform().setParent(&templatesRoot().transform(), false);
   return true;

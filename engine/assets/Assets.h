@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ namespace engine {
 
 class World;
 class GameObject;
+
+// Settings a scene file carries beside its objects.
+struct SceneSettings {
+  // World y (m) below which the player is put back at its start and other bodies are put to
+  // sleep; unset: the loader's user picks a default under the scene's lowest collider.
+  std::optional<float> lowerLimit;
+};
 
 class Assets final : public WorldSystem {
  public:
@@ -42,7 +50,9 @@ class Assets final : public WorldSystem {
   // Loads every root object of a scene or template file into the world (all onCreate and
   // onEnable run after every field of every object is set). On failure nothing stays in the
   // world and error reads "<file>: <field path>: <problem>".
-  bool loadObjectsFile(const std::filesystem::path& file, std::vector<GameObject*>& roots, std::string& error);
+  // A scene file may also carry "lowerLimit" (world y in m, a finite number): see SceneSettings.
+  bool loadObjectsFile(const std::filesystem::path& file, std::vector<GameObject*>& roots, std::string& error,
+                       SceneSettings* settings = nullptr);
 
   // Largest scene or template file read (bytes).
   static constexpr std::uintmax_t kMaxFileBytes = 64u << 20;

@@ -98,10 +98,13 @@ bool SceneManager::load(const std::filesystem::path& file, int index) {
   scene.destroyAllExceptKept();
   std::vector<GameObject*> roots;
   std::string error;
-  if (!assets->loadObjectsFile(file, roots, error)) {
+  SceneSettings settings;
+  lowerLimit_.reset();
+  if (!assets->loadObjectsFile(file, roots, error, &settings)) {
     world_.log().error("Scene load failed: " + error);
     return false;
   }
+  lowerLimit_ = settings.lowerLimit;
   active_ = index;
   activeName_ = file.stem().string();
   sceneLoaded_.invoke();

@@ -10,6 +10,7 @@
 #include "engine/runtime/WorldSystem.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class SceneManager final : public WorldSystem {
   int sceneCount() const { return static_cast<int>(scenes_.size()); }
   const std::vector<std::string>& scenes() const { return scenes_; }
   EventList& sceneLoaded() { return sceneLoaded_; }
+  // The active scene's own "lowerLimit" (world y, m), unset when its file gives none.
+  std::optional<float> lowerLimit() const { return lowerLimit_; }
 
   void endFrame() override;
 
@@ -47,6 +50,7 @@ class SceneManager final : public WorldSystem {
   EventList sceneLoaded_;
   int active_ = -1;
   std::string activeName_;
+  std::optional<float> lowerLimit_;
   int pending_ = -1;
 };
 

@@ -169,6 +169,8 @@ void PhysicsWorld::onParentChanged(Transform& t) {
   impl_->writeBackDirty = true;
 }
 
+const std::vector<Rigidbody*>& PhysicsWorld::bodies() const { return impl_->bodies; }
+
 void PhysicsWorld::onSceneCleared() { impl_->clearing = true; }
 
 // --- the step -------------------------------------------------------------------------------

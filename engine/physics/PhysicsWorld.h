@@ -132,6 +132,8 @@ class PhysicsWorld final : public WorldSystem, public SceneListener {
 
   // Number of bodies and colliders registered (for tests and benches).
   size_t bodyCount() const;
+  // The registered bodies, in registration order (valid until the next registration change).
+  const std::vector<Rigidbody*>& bodies() const;
   size_t colliderCount() const;
 
   // --- WorldSystem / SceneListener ---

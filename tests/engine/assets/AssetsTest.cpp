@@ -325,3 +325,38 @@ TEST_F(AssetsFixture, SceneLoadKeepsMarkedObjectsAndRaisesEvent) {
   sm.loadScene(7);
   EXPECT_TRUE(world_.log().contains("Scene index 7 is not in the scene list"));
 }
+
+// A scene's lower limit comes from its file when given; a bad value refuses the file with the
+// key named, like any other bad field.
+TEST_F(AssetsFixture, SceneLowerLimitIsReadAndChecked) {
+  struct Case {
+    const char* lowerLimit;  // the key's JSON text, null: no key
+    bool ok;
+    float value;
+  };
+  const Case cases[] = {
+      {nullptr, true, 0},  {"-3.5", true, -3.5f}, {"12", true, 12.0f},
+      {"\"deep\"", false, 0}, {"null", false, 0}, {"1e39", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lowerLimit ? c.lowerLimit : "(none)");
+    std::string text = R"({"objects": [{"name": "Floor"}])";
+    if (c.lowerLimit) text += std::string(R"(, "lowerLimit": )") + c.lowerLimit;
+    write("scenes/Limit.json", text + "}");
+    std::vector<GameObject*> roots;
+    std::string error;
+    SceneSettings settings;
+    settings.lowerLimit = 99.0f;  // overwritten on success, whatever the file says
+    const bool ok = assets_->loadObjectsFile(dir_ / "scenes/Limit.json", roots, error, &settings);
+    EXPECT_EQ(ok, c.ok) << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find("lowerLimit"), std::string::npos) << error;
+      EXPECT_TRUE(roots.empty());
+    } else if (c.lowerLimit) {
+      EXPECT_EQ(settings.lowerLimit, c.value);
+    } else {
+      EXPECT_FALSE(settings.lowerLimit.has_value());
+    }
+    for (GameObject* r : roots) world_.scene().destroyImmediate(r);
+  }
+}
