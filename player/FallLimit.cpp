@@ -12,12 +12,10 @@
 #include <vector>
 
 FallLimit::FallLimit(engine::World& world) : world_(world) {
+  // The handler stays: systems live and die with their world, and the world tears its systems
+  // down without invoking scene loads (looking the scene manager up then is not safe).
   if (engine::SceneManager* sm = engine::SceneManager::get(world))
-    loadedToken_ = sm->sceneLoaded().add([this, sm] { start(sm->lowerLimit()); });
-}
-
-FallLimit::~FallLimit() {
-  if (engine::SceneManager* sm = engine::SceneManager::get(world_); sm && loadedToken_) sm->sceneLoaded().remove(loadedToken_);
+    sm->sceneLoaded().add([this, sm] { start(sm->lowerLimit()); });
 }
 
 FallLimit* FallLimit::get(engine::World& w) { return w.system<FallLimit>(); }

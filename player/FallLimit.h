@@ -28,7 +28,6 @@ class FallLimit final : public engine::WorldSystem {
 
   // Follows the world's SceneManager, when it has one, from its next scene load on.
   explicit FallLimit(engine::World& world);
-  ~FallLimit() override;
   static FallLimit* get(engine::World& w);
 
   // Takes the limit (or the default when unset) and the rig's start pose at the next step.
@@ -43,7 +42,6 @@ class FallLimit final : public engine::WorldSystem {
   void putRigBack(engine::GameObject& rig, float fellTo);
 
   engine::World& world_;
-  engine::EventList::Token loadedToken_ = 0;
   bool pending_ = false;
   std::optional<float> setting_;
   float limit_ = -std::numeric_limits<float>::infinity();
