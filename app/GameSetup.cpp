@@ -13,6 +13,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/Application.h"
+#include "engine/ui/UIComponents.h"
+#include "engine/ui/UISystem.h"
 #include "engine/xr/XRSystem.h"
 #include "game/GameComponents.h"
 #include "interaction/InteractionComponents.h"
@@ -53,12 +55,14 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   configurePlayerLayers(w.addSystem<engine::PhysicsWorld>(w));
   registerHumanoidAssets(engine::AnimationSystem::of(w).assets());
   w.addSystem<engine::NavigationSystem>(w);
+  w.addSystem<engine::UISystem>(w);
   engine::Assets& assets = w.addSystem<engine::Assets>(w, content);
   engine::ComponentRegistry& r = assets.registry();
   engine::registerPhysicsComponents(r);
   engine::registerAnimationComponents(r);
   engine::registerNavigationComponents(r);
   engine::registerRenderComponents(r);
+  engine::registerUIComponents(r);
   registerCoreComponents(r);
   registerPlayerComponents(r);
   registerInteractionComponents(r);

@@ -208,4 +208,6 @@ void PlayerController::visit(engine::FieldVisitor& v) {
   v.field("crouchInput", crouchInput);
   v.field("gameData", gameData);
   v.method("OnDataLoaded", this, &PlayerController::OnDataLoaded);
+  v.method("SetRotation", this, &PlayerController::SetRotation);
+  v.method("SetRotationSpeed", this, &PlayerController::SetRotationSpeed);
 }

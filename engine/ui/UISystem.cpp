@@ -1,0 +1,54 @@
+#include "engine/ui/UISystem.h"
+
+#include "engine/runtime/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UIElement.h"
+#include "engine/ui/UIPointer.h"
+#include "engine/xr/XRSystem.h"
+
+#include <algorithm>
+
+namespace engine {
+
+UISystem* UISystem::get(World& w) { return w.system<UISystem>(); }
+
+void UISystem::setScreenPointer(const Vec3& origin, const Vec3& direction, bool pressed, float maxDistance) {
+  screenSample_.kind = PointerKind::Ray;
+  screenSample_.active = true;
+  screenSample_.origin = origin;
+  screenSample_.direction = direction.normalized();
+  screenSample_.maxDistance = maxDistance;
+  screenSample_.pressed = pressed;
+}
+
+void UISystem::clearScreenPointer() { screenSample_.active = false; }
+
+void UISystem::canvases(std::vector<Canvas*>& out) const {
+  const size_t first = out.size();
+  world_.scene().findObjectsOfType(out);
+  std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+}
+
+void UISystem::animate(float) {
+  canvases_.clear();
+  canvases(canvases_);
+  pointers_.clear();
+  world_.scene().findObjectsOfType(pointers_);
+  const XRDevice* device = XRSystem::device(world_);
+  for (UIPointer* p : pointers_) p->updatePointers(canvases_, device);
+  updatePointer(screen_, screenSample_, canvases_);
+
+  elements_.clear();
+  for (const Canvas* c : canvases_) c->elements(elements_);
+  for (UIElement* e : elements_) {
+    bool hover = screen_.hovered == e, down = screen_.down == e;
+    for (const UIPointer* p : pointers_) {
+      hover = hover || p->rayState().hovered == e || p->touchState().hovered == e;
+      down = down || p->rayState().down == e || p->touchState().down == e;
+    }
+    e->setPointerState(hover, down);
+  }
+}
+
+}  // namespace engine
