@@ -19,13 +19,13 @@
 #include "engine/math/Vec2.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/Ref.h"
+#include "engine/ui/UIElement.h"
 
 #include <vector>
 
 namespace engine {
 
 class Canvas;
-class UIElement;
 
 enum class PointerKind : int { Ray, Touch };
 

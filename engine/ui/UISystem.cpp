@@ -6,7 +6,7 @@
 #include "engine/ui/UIPointer.h"
 #include "engine/xr/XRSystem.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -26,8 +26,9 @@ void UISystem::clearScreenPointer() { screenSample_.active = false; }
 void UISystem::canvases(std::vector<Canvas*>& out) const {
   const size_t first = out.size();
   world_.scene().findObjectsOfType(out);
-  std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // Insertion sort: stable, and unlike std::stable_sort it never allocates (runs every frame).
+  for (size_t i = first + 1; i < out.size(); ++i)
+    for (size_t j = i; j > first && out[j - 1]->sortingOrder > out[j]->sortingOrder; --j) std::swap(out[j - 1], out[j]);
 }
 
 void UISystem::animate(float) {
