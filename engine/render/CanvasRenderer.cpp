@@ -176,7 +176,8 @@ void CanvasRenderer::render(World& world, const Mat4& viewProj, DebugLines& line
   for (const UIPointer* p : m.pointers)
     if (p->rayState().onCanvas) {
       const Color c = p->rayState().hovered ? Color{1.0f, 0.9f, 0.3f, 1} : Color{0.3f, 0.9f, 1.0f, 1};
-      lines.line(p->transform().position(), p->rayState().hit, c);
+      const Transform* from = p->rayOrigin.get();
+      lines.line((from ? *from : p->transform()).position(), p->rayState().hit, c);
     }
   if (UISystem* ui = UISystem::get(world); ui && ui->screenPointer().onCanvas) {
     const Vec3 h = ui->screenPointer().hit;

@@ -1,6 +1,6 @@
 #include "engine/ui/Toggle.h"
 
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/UIDrawList.h"
 
 namespace engine {
@@ -29,7 +29,7 @@ void Toggle::draw(UIDrawList& out, const FontData& font) const {
   out.rect(rectMin(), rectMax(), frame, font);
   const Vec2 border = size * 0.08f;
   out.rect(rectMin() + border, rectMax() - border, stateColor(color), font);
-  if (isOn) drawIconGlyph(out, font, Image::iconCodepoint("check"), rectMin() + border * 1.5f, rectMax() - border * 1.5f, checkColor);
+  if (isOn) drawIconGlyph(out, font, UIImage::iconCodepoint("check"), rectMin() + border * 1.5f, rectMax() - border * 1.5f, checkColor);
 }
 
 }  // namespace engine

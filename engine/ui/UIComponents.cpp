@@ -3,7 +3,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FrameRateText.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TimeScaleControl.h"
@@ -14,7 +14,7 @@ namespace engine {
 
 void registerUIComponents(ComponentRegistry& registry) {
   registry.add<Canvas>();
-  registry.add<Image>();
+  registry.add<UIImage>();
   registry.add<Text>();
   registry.add<Button>();
   registry.add<Toggle>();

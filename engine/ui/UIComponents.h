@@ -1,5 +1,5 @@
 #pragma once
-// Registers the menu component types (Canvas, Image, Text, Button, Toggle, Slider, UIPointer,
+// Registers the menu component types (Canvas, UIImage, Text, Button, Toggle, Slider, UIPointer,
 // FrameRateText, TimeScaleControl) with the scene loader's registry.
 #include "engine/assets/ComponentRegistry.h"
 

@@ -8,6 +8,7 @@ namespace engine {
 void UIPointer::visit(FieldVisitor& v) {
   v.field("hand", hand, {"Left", "Right"});
   v.field("rayEnabled", rayEnabled);
+  v.field("rayOrigin", rayOrigin);
   v.field("rayLength", rayLength);
   v.field("touchEnabled", touchEnabled);
   v.field("touchPoint", touchPoint);
@@ -27,8 +28,9 @@ void UIPointer::updatePointers(const std::vector<Canvas*>& canvases, const XRDev
   PointerSample r;
   r.kind = PointerKind::Ray;
   r.active = rayEnabled && c && c->tracked;
-  r.origin = transform().position();
-  r.direction = transform().forward();
+  const Transform* from = rayOrigin.get();
+  r.origin = (from ? *from : transform()).position();
+  r.direction = (from ? *from : transform()).forward();
   r.maxDistance = rayLength;
   r.pressed = triggerHeld;
   updatePointer(ray_, r, canvases);

@@ -1,8 +1,8 @@
 #pragma once
-// UIPointer: one hand's pointing at menus, on the controller target object (the tracked
-// pose). Its ray starts at this object and runs along its forward axis; the hand's trigger
-// presses (down at `pressThreshold`, up again below `releaseThreshold`). Its touch point is
-// `touchPoint` (the physical fingertip, say), else this object. Both follow the shared pointer
+// UIPointer: one hand's pointing at menus. Its ray starts at `rayOrigin` (the controller
+// target, the tracked pose; none: this object) and runs along that object's forward axis; the
+// hand's trigger presses (down at `pressThreshold`, up again below `releaseThreshold`). Its
+// touch point is `touchPoint` (the physical fingertip, say; none: this object). Both follow the shared pointer
 // rules (PointerRules.h); the UISystem runs them once per frame after the per-frame callbacks.
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
@@ -32,6 +32,7 @@ class UIPointer final : public Component {
   // --- designer-set ---
   PointerHand hand = PointerHand::Right;
   bool rayEnabled = true;
+  Ref<Transform> rayOrigin;         // none: this object
   float rayLength = 3.0f;           // m
   bool touchEnabled = true;
   Ref<Transform> touchPoint;        // none: this object

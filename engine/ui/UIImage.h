@@ -1,5 +1,5 @@
 #pragma once
-// Image: a filled rectangle (a panel or a picture) in `color`, optionally with an icon drawn
+// UIImage: a filled rectangle (a panel or a picture) in `color`, optionally with an icon drawn
 // over it in `iconColor`. Icons are named content of the menu font: "questionMark", "check",
 // "arrowLeft", "arrowRight" (an unknown name draws the question mark).
 #include "engine/ui/UIElement.h"
@@ -8,8 +8,8 @@
 
 namespace engine {
 
-class Image final : public UIElement {
-  ZOV_COMPONENT(Image)
+class UIImage final : public UIElement {
+  ZOV_COMPONENT(UIImage)
  public:
   void visit(FieldVisitor& v) override;
   void draw(UIDrawList& out, const FontData& font) const override;

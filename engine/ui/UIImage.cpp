@@ -1,4 +1,4 @@
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 
 #include "engine/scene/FieldVisitor.h"
 #include "engine/ui/Font.h"
@@ -8,13 +8,13 @@
 
 namespace engine {
 
-void Image::visit(FieldVisitor& v) {
+void UIImage::visit(FieldVisitor& v) {
   UIElement::visit(v);
   v.field("icon", icon);
   v.field("iconColor", iconColor);
 }
 
-uint32_t Image::iconCodepoint(const std::string& name) {
+uint32_t UIImage::iconCodepoint(const std::string& name) {
   if (name == "check") return 0x2713;
   if (name == "arrowRight") return 0x25B6;
   if (name == "arrowLeft") return 0x25C0;
@@ -34,7 +34,7 @@ void drawIconGlyph(UIDrawList& out, const FontData& font, uint32_t cp, const Vec
                              {static_cast<float>(g->atlasX + g->width), static_cast<float>(g->atlasY + g->height)}, c});
 }
 
-void Image::draw(UIDrawList& out, const FontData& font) const {
+void UIImage::draw(UIDrawList& out, const FontData& font) const {
   out.rect(rectMin(), rectMax(), color, font);
   if (!icon.empty()) {
     const Vec2 inset = size * 0.1f;
