@@ -16,8 +16,8 @@ void UIImage::visit(FieldVisitor& v) {
 
 uint32_t UIImage::iconCodepoint(const std::string& name) {
   if (name == "check") return 0x2713;
-  if (name == "arrowRight") return 0x25B6;
-  if (name == "arrowLeft") return 0x25C0;
+  if (name == "arrowRight") return 0x25BA;
+  if (name == "arrowLeft") return 0x25C4;
   return '?';
 }
 

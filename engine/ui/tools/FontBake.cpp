@@ -27,8 +27,9 @@ struct Baked {
 std::vector<uint32_t> codepoints() {
   std::vector<uint32_t> cps;
   for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
-  // Degree sign, then icons the menus draw as glyphs: check mark, right and left triangles.
-  for (uint32_t c : {0x00B0u, 0x2713u, 0x25B6u, 0x25C0u}) cps.push_back(c);
+  // Degree sign, then icons the menus draw as glyphs: check mark, right and left pointers.
+  for (uint32_t c : {0x00B0u, 0x2713u, 0x25BAu, 0x25C4u}) cps.push_back(c);
+  std::sort(cps.begin(), cps.end());  // the glyph table is searched by codepoint
   return cps;
 }
 
