@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <fstream>
 #include <system_error>
 #include <unistd.h>
@@ -32,21 +34,95 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-// Writes bytes to "<file>.tmp", flushes it to the disk and renames it over file. On failure
-// the temporary file is removed and file is untouched.
+// Another process (a second game on the same data folder) may be saving at the same moment.
+// Writers take an exclusive advisory lock on "<file>.lock" for the whole write, waiting at most
+// kLockWaitMs, and each writes its own temporary "<file>.tmp.<pid>.<n>" (never another
+// writer's), so the rename always puts one whole file in place and readers, who take no lock,
+// see the old file or the new one.
+constexpr int kLockWaitMs = 2000;
+
+// Holds the save lock while alive; ok() false when it could not be had in time.
+class SaveLock {
+ public:
+  SaveLock(const fs::path& file, std::string& error) {
+    fs::path lock = file;
+    lock += ".lock";
+    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      error = "cannot create the save lock " + lock.string() + ": " + errnoText();
+      return;
+    }
+    for (int waited = 0;; waited += 10) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        error = "cannot lock " + lock.string() + ": " + errnoText();
+        return;
+      }
+      if (waited >= kLockWaitMs) {
+        error = "the data folder is in use by another game (" + lock.string() + " stayed locked for " +
+                std::to_string(kLockWaitMs / 1000) + " s); nothing was saved";
+        return;
+      }
+      ::usleep(10 * 1000);
+    }
+  }
+  ~SaveLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+  }
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+  bool ok() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// Temporaries left by writers that died mid-write ("<file>.tmp.<pid>.<n>" whose process is
+// gone) are removed under the lock; a live writer's are never touched.
+void removeDeadWritersTemporaries(const fs::path& file) {
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::string prefix = file.filename().string() + ".tmp.";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot > 9) continue;
+    const std::string pidText = rest.substr(0, dot);
+    if (pidText.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::stol(pidText);
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+  }
+}
+
+// Writes bytes to a temporary file of this writer beside file, flushes it to the disk and
+// renames it over file, all under the save lock. On failure the temporary file is removed and
+// file is untouched.
 bool replaceFile(const fs::path& file, const std::vector<uint8_t>& bytes, std::string& error) {
   std::error_code ec;
   if (fs::is_directory(file, ec)) {
     error = file.string() + " is a directory";
     return false;
   }
-  fs::path tmp = file;
-  tmp += ".tmp";
-  // O_EXCL and O_NOFOLLOW: never write through whatever already sits at the temporary name; a
-  // leftover from an interrupted write is removed (unlink removes a link, not its target).
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0)
+  SaveLock lock(file, error);
+  if (!lock.ok()) return false;
+  removeDeadWritersTemporaries(file);
+  // O_EXCL and O_NOFOLLOW: never write through whatever already sits at the temporary name;
+  // a name that is taken (a leftover of a reused pid) moves on to the next number.
+  const std::string base = file.string() + ".tmp." + std::to_string(::getpid()) + ".";
+  fs::path tmp;
+  int fd = -1;
+  for (int n = 0; n < 100 && fd < 0; ++n) {
+    tmp = base + std::to_string(n);
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     error = "cannot create " + tmp.string() + ": " + errnoText();
     return false;

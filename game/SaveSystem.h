@@ -4,7 +4,9 @@
 //
 // Writing never truncates the old file first: the stream goes to a temporary file beside it,
 // is flushed to the disk, then renamed over the old one, so a crash or a full disk leaves
-// either the old save or the new one, whole. A file that exists but cannot be read as a save
+// either the old save or the new one, whole. Two processes saving into one folder take turns
+// under an advisory lock ("container.zov.lock", waited for up to 2 s, then the save fails
+// saying the folder is in use) and never share or delete each other's temporary files. A file that exists but cannot be read as a save
 // is moved aside ("container.zov.bad", or ".bad.1" ... when taken) and reported as missing, so
 // the next save does not destroy what the player had.
 #include "game/SaveRecords.h"

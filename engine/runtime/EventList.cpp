@@ -1,5 +1,8 @@
 #include "engine/runtime/EventList.h"
 
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -131,7 +134,36 @@ bool EventList::resolve(Bound& b) {
   return false;
 }
 
+void EventList::reportTooDeep() {
+  // The log belongs to a world; the list knows one only through what it calls.
+  World* world = nullptr;
+  std::string what;
+  for (const Bound& b : bindings_)
+    if (GameObject* g = b.binding.target.get()) {
+      world = &g->world();
+      what = g->name() + "." + b.binding.component + "." + b.binding.method;
+      break;
+    }
+  if (!world)
+    for (const Handler& h : handlers_)
+      if (h.hasOwner && h.owner) {
+        world = &h.owner->world();
+        what = h.owner->gameObject().name() + "." + h.owner->typeName() + " (run-time handler)";
+        break;
+      }
+  if (world) world->log().error("Event list nested too deep: " + what);
+}
+
 void EventList::invoke(const EventArg& value) {
+  if (invoking_ >= kMaxNestedInvokes) {
+    // Report once per runaway chain: the innermost refused invoke logs, the ones the outer
+    // frames would refuse next are the same loop.
+    if (!tooDeepReported_) {
+      tooDeepReported_ = true;
+      reportTooDeep();
+    }
+    return;
+  }
   ++invoking_;
   InvokeFrame frame{false, chain_.head};
   chain_.head = &frame;
@@ -154,7 +186,8 @@ void EventList::invoke(const EventArg& value) {
     if (frame.listDestroyed) return;
   }
   chain_.head = frame.outer;
-  if (--invoking_ == 0 && needsCompact_) {
+  if (--invoking_ == 0) tooDeepReported_ = false;
+  if (invoking_ == 0 && needsCompact_) {
     handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [](const Handler& h) { return h.removed; }),
                     handlers_.end());
     needsCompact_ = false;

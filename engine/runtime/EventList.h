@@ -14,6 +14,12 @@
 // whose binding's target) has been destroyed is skipped. Invoking the list again from a handler
 // runs it again, nested. A handler may free the list itself (destroying its component at once):
 // every invoke of it in progress then returns without touching it again.
+//
+// Depth bound: an invoke nested kMaxNestedInvokes deep in the same list (a binding that calls
+// back into its own list, or two lists that call each other) runs nothing, logs one error
+// "Event list nested too deep: <binding or handler>" to the world of the first live binding target or
+// handler owner, and returns; the outer invokes go on. Without it such a loop overflows the
+// stack.
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Ref.h"
@@ -55,6 +61,9 @@ class EventList {
   // Invokes with a value for bindings whose operation takes one (see Values above).
   void invoke(const EventArg& value);
 
+  // Nested invokes of one list beyond this depth are refused (see the header comment).
+  static constexpr int kMaxNestedInvokes = 32;
+
   void addBinding(EventBinding b) { bindings_.push_back(Bound{std::move(b), {}, {}}); }
   std::vector<EventBinding> bindings() const;
   void clearBindings() { bindings_.clear(); }
@@ -83,6 +92,7 @@ class EventList {
     MethodSet methods;
   };
   bool resolve(Bound& b);
+  void reportTooDeep();
 
   // One per invoke in progress (nested invokes chain outwards); the list's destructor flags
   // them all so the invokes stop touching freed members. Never copied with the list.
@@ -106,6 +116,7 @@ class EventList {
   Token nextToken_ = 1;
   int invoking_ = 0;
   bool needsCompact_ = false;
+  bool tooDeepReported_ = false;  // this runaway chain has logged its error
 };
 
 }  // namespace engine

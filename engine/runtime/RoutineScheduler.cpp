@@ -1,6 +1,8 @@
 #include "engine/runtime/RoutineScheduler.h"
 
 #include "engine/runtime/Time.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 
 #include <algorithm>
 
@@ -20,11 +22,20 @@ void RoutineScheduler::arm(Entry& e) {
 }
 
 RoutineScheduler::Id RoutineScheduler::start(Component& owner, Routine r) {
+  if (startDepth_ >= kMaxNestedStarts) {
+    if (!tooDeepReported_) {
+      tooDeepReported_ = true;
+      owner.world().log().error("Routine nested too deep: " + owner.gameObject().name() + "." + owner.typeName());
+    }
+    return 0;  // r's frame is freed with r
+  }
   auto h = r.release();
   if (!h) return 0;
   const Id id = nextId_++;
   entries_.push_back(Entry{id, Ref<Component>(&owner), &owner, h});
+  ++startDepth_;
   resume(entries_.size() - 1);
+  if (--startDepth_ == 0) tooDeepReported_ = false;
   const bool alive = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id && e.h; });
   if (depth_ == 0) compact();
   return alive ? id : 0;

@@ -22,7 +22,11 @@ class RoutineScheduler {
   RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
   // Starts r for owner and runs it to its first wait. Returns 0 if it finished at once.
+  // A routine started from inside kMaxNestedStarts routine bodies that have not reached their
+  // first wait yet (a routine that starts itself before waiting) is not run: one error
+  // "Routine nested too deep: <owner>.<type>" per runaway chain, and 0 is returned.
   Id start(Component& owner, Routine r);
+  static constexpr int kMaxNestedStarts = 64;
   void stop(Id id);
   void stopAll(const Component& owner);
   bool isRunning(Id id) const;
@@ -70,6 +74,8 @@ class RoutineScheduler {
   std::vector<Call> calls_;
   Id nextId_ = 1;
   int depth_ = 0;
+  int startDepth_ = 0;             // start() calls in progress, nested
+  bool tooDeepReported_ = false;   // this runaway chain has logged its error
 };
 
 }  // namespace engine

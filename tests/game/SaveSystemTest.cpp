@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using engine::Application;
 namespace fs = std::filesystem;
@@ -109,8 +114,9 @@ TEST_F(SaveFiles, FailedWriteKeepsTheOldFileWhole) {
   old.progress->level = 2;
   ASSERT_TRUE(SaveSystem::SavePlayer(world_, old));
   const auto before = gametest::readBytes(file_);
-  // Something that is not ours sits at the temporary name and cannot be removed.
-  fs::create_directories(dir_ / "data" / "container.zov.tmp" / "keep");
+  // Something that is not ours sits at the save lock's name and cannot be opened as a file.
+  fs::remove(dir_ / "data" / "container.zov.lock");
+  fs::create_directories(dir_ / "data" / "container.zov.lock" / "keep");
   SaveDataContainer next = SaveDataContainer::withDefaults();
   next.progress->level = 4;
   world_.log().clear();
@@ -166,4 +172,94 @@ TEST_F(SaveFiles, NoDataFolderIsAnErrorNotACrash) {
   EXPECT_FALSE(SaveSystem::SavePlayer(bare, SaveDataContainer::withDefaults()));
   EXPECT_FALSE(SaveSystem::LoadPlayer(bare));
   EXPECT_TRUE(bare.log().contains("Save failed: no Application in the world"));
+}
+
+// Two processes saving into one folder in a loop while this one reads: the file is always one
+// writer's whole save, every save succeeds (they take turns), and no temporary is left behind.
+TEST(SaveSystem, TwoWritersAndAReaderNeverSeeAnEmptyOrPartialFile) {
+  const fs::path dir = gametest::makeTempDir("concurrent");
+  const fs::path file = dir / SaveSystem::kFileName;
+  std::string error;
+  ASSERT_TRUE(SaveSystem::writeFile(file, SaveDataContainer::withDefaults(), error)) << error;
+  constexpr int kSaves = 150;
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = ::fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) {
+      SaveDataContainer c = SaveDataContainer::withDefaults();
+      int failed = 0;
+      for (int i = 0; i < kSaves; ++i) {
+        c.progress->level = w * 1000 + i;
+        std::string e;
+        if (!SaveSystem::writeFile(file, c, e)) ++failed;
+      }
+      ::_exit(failed == 0 ? 0 : 1);
+    }
+  }
+  int reads = 0, bad = 0;
+  std::string lastError;
+  for (;;) {
+    int status = 0;
+    const bool firstDone = ::waitpid(writers[0], &status, WNOHANG) != 0;
+    SaveDataContainer got;
+    std::string e;
+    if (SaveSystem::readFile(file, got, e) != SaveSystem::ReadStatus::Ok) {
+      ++bad;
+      lastError = e;
+    }
+    ++reads;
+    if (firstDone) break;
+  }
+  int status = 0;
+  ::waitpid(writers[1], &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a second writer's saves failed";
+  EXPECT_EQ(bad, 0) << "of " << reads << " reads; last: " << lastError;
+  SaveDataContainer last;
+  EXPECT_EQ(SaveSystem::readFile(file, last, error), SaveSystem::ReadStatus::Ok) << error;
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST(SaveSystem, ASaveWhileAnotherGameHoldsTheFolderSaysSoAndKeepsTheOldFile) {
+  const fs::path dir = gametest::makeTempDir("locked");
+  const fs::path file = dir / SaveSystem::kFileName;
+  std::string error;
+  ASSERT_TRUE(SaveSystem::writeFile(file, SaveDataContainer::withDefaults(), error)) << error;
+  const std::vector<uint8_t> before = gametest::readBytes(file);
+  const int fd = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {  // another game: holds the lock for a while
+    ::flock(fd, LOCK_EX);
+    ::sleep(4);
+    ::_exit(0);
+  }
+  ::usleep(200 * 1000);  // let it take the lock
+  SaveDataContainer c = SaveDataContainer::withDefaults();
+  c.progress->level = 3;
+  EXPECT_FALSE(SaveSystem::writeFile(file, c, error));
+  EXPECT_NE(error.find("in use by another game"), std::string::npos) << error;
+  EXPECT_EQ(gametest::readBytes(file), before);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(fd);
+  EXPECT_TRUE(SaveSystem::writeFile(file, c, error)) << "the lock is gone with its holder: " << error;
+}
+
+TEST(SaveSystem, TemporariesOfDeadWritersAreRemovedAndLiveOnesKept) {
+  const fs::path dir = gametest::makeTempDir("leftovers");
+  const fs::path file = dir / SaveSystem::kFileName;
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const fs::path deadTmp = dir / (std::string(SaveSystem::kFileName) + ".tmp." + std::to_string(dead) + ".0");
+  const fs::path liveTmp = dir / (std::string(SaveSystem::kFileName) + ".tmp.1.0");  // pid 1 is alive
+  gametest::writeBytes(deadTmp, {1, 2, 3});
+  gametest::writeBytes(liveTmp, {1, 2, 3});
+  std::string error;
+  ASSERT_TRUE(SaveSystem::writeFile(file, SaveDataContainer::withDefaults(), error)) << error;
+  EXPECT_FALSE(fs::exists(deadTmp));
+  EXPECT_TRUE(fs::exists(liveTmp)) << "another live writer's file is never touched";
 }

@@ -265,6 +265,52 @@ TEST_F(EventLists, HandlerImmediatelyDestroyingTheListsOwnerInANestedInvoke) {
 }  // namespace
 
 namespace {
+// Invokes its own event list from a designer-callable operation, as a scene binding an
+// object's event to an operation that raises the same event does.
+class Echo : public Component {
+  ZOV_COMPONENT(Echo)
+ public:
+  EventList said;
+  int calls = 0;
+  void Say() {
+    ++calls;
+    said.invoke();
+  }
+  void visit(FieldVisitor& v) override {
+    v.field("said", said);
+    v.method("Say", this, &Echo::Say);
+  }
+};
+}  // namespace
+
+TEST_F(EventLists, ASelfCallingBindingStopsAtTheDepthBoundWithOneErrorAndCanRunAgain) {
+  GameObject& g = scene.createObject("Echoer");
+  Echo& e = g.addComponent<Echo>();
+  e.said.addBinding({Ref<GameObject>(g), "Echo", "Say"});
+  for (int round = 1; round <= 2; ++round) {
+    e.calls = 0;
+    e.said.invoke();
+    EXPECT_EQ(e.calls, EventList::kMaxNestedInvokes) << "round " << round;
+    EXPECT_EQ(world.log().count("Event list nested too deep: Echoer.Echo.Say"), static_cast<size_t>(round))
+        << "one error per runaway chain";
+  }
+}
+
+TEST_F(EventLists, TwoListsCallingEachOtherAreBoundedToo) {
+  GameObject& a = scene.createObject("A");
+  Holder& ha = a.addComponent<Holder>();
+  GameObject& b = scene.createObject("B");
+  Holder& hb = b.addComponent<Holder>();
+  int runs = 0;
+  ha.onHit.add([&] { ++runs; hb.onHit.invoke(); }, &ha);
+  hb.onHit.add([&] { ++runs; ha.onHit.invoke(); }, &hb);
+  ha.onHit.invoke();
+  EXPECT_EQ(runs, 2 * EventList::kMaxNestedInvokes);
+  EXPECT_EQ(world.log().errorCount(), 1u);
+  EXPECT_EQ(ha.onHit.runtimeCount(), 1u) << "nothing removed by the refusal";
+}
+
+namespace {
 
 // Operations of one name taking nothing, a bool, an int or a float, as a component lists them.
 class Dial : public Component {

@@ -241,3 +241,26 @@ TEST_F(Routines, DelayedCallsSurviveADisabledOwnerButNotADestroyedOne) {
 }
 
 }  // namespace
+
+namespace {
+// Starts a copy of itself before its first wait, so each start nests inside the last.
+class Recurser : public Component {
+  ZOV_COMPONENT(Recurser)
+ public:
+  int bodies = 0;
+  Routine again() {
+    ++bodies;
+    world().startRoutine(*this, again());
+    co_await nextFrame();
+  }
+};
+}  // namespace
+
+TEST_F(Routines, ARoutineStartingItselfBeforeWaitingStopsAtTheDepthBound) {
+  Recurser& r = world.scene().createObject("Loop").addComponent<Recurser>();
+  world.startRoutine(r, r.again());
+  EXPECT_EQ(r.bodies, RoutineScheduler::kMaxNestedStarts);
+  EXPECT_EQ(world.log().count("Routine nested too deep: Loop.Recurser"), 1u);
+  world.frame(0.02f);
+  EXPECT_EQ(world.log().errorCount(), 1u) << "the started ones wait and finish quietly";
+}

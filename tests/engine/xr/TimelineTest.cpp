@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace engine;
 
 namespace {
@@ -87,4 +89,22 @@ TEST(ScriptedXRDevice, IsSampledEachFrameAtRealTimeAndRecordsHaptics) {
   ASSERT_EQ(d->pulses().size(), 1u);
   EXPECT_EQ(d->pulses()[0].hand, XRHand::Right);
   EXPECT_FLOAT_EQ(d->pulses()[0].amplitude, 0.3f);
+}
+
+TEST(ScriptedXRDevice, KeepsABoundedWindowOfTheMostRecentPulses) {
+  ScriptedXRDevice d;
+  const size_t sent = 10 * ScriptedXRDevice::kPulseWindow + 7;
+  size_t most = 0;
+  for (size_t i = 0; i < sent; ++i) {
+    d.sendHapticImpulse(XRHand::Left, static_cast<float>(i), 0.01f);
+    most = std::max(most, d.pulses().size());
+  }
+  EXPECT_EQ(d.pulseCount(), sent);
+  EXPECT_LE(most, 2 * ScriptedXRDevice::kPulseWindow) << "memory stays bounded however long the run";
+  ASSERT_GE(d.pulses().size(), ScriptedXRDevice::kPulseWindow);
+  EXPECT_EQ(d.pulses().back().amplitude, static_cast<float>(sent - 1)) << "newest kept, in order";
+  EXPECT_EQ(d.pulses().front().amplitude, static_cast<float>(sent - d.pulses().size()));
+  d.clearPulses();
+  EXPECT_TRUE(d.pulses().empty());
+  EXPECT_EQ(d.pulseCount(), 0u);
 }
