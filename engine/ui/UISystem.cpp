@@ -1,6 +1,7 @@
 #include "engine/ui/UISystem.h"
 
 #include "engine/runtime/World.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIElement.h"
 #include "engine/ui/UIPointer.h"
@@ -23,19 +24,35 @@ void UISystem::setScreenPointer(const Vec3& origin, const Vec3& direction, bool 
 
 void UISystem::clearScreenPointer() { screenSample_.active = false; }
 
-void UISystem::canvases(std::vector<Canvas*>& out) const {
-  const size_t first = out.size();
-  world_.scene().findObjectsOfType(out);
-  // Insertion sort: stable, and unlike std::stable_sort it never allocates (runs every frame).
+namespace {
+// Insertion sort by sortingOrder: stable, and unlike std::stable_sort it never allocates.
+void sortCanvases(std::vector<Canvas*>& out, size_t first) {
   for (size_t i = first + 1; i < out.size(); ++i)
     for (size_t j = i; j > first && out[j - 1]->sortingOrder > out[j]->sortingOrder; --j) std::swap(out[j - 1], out[j]);
 }
+}  // namespace
+
+void UISystem::canvases(std::vector<Canvas*>& out) const {
+  const size_t first = out.size();
+  world_.scene().findObjectsOfType(out);
+  sortCanvases(out, first);
+}
 
 void UISystem::animate(float) {
+  if (ObjectSlots::changes() != seenChanges_) {
+    seenChanges_ = ObjectSlots::changes();
+    allCanvases_.clear();
+    allPointers_.clear();
+    world_.scene().findObjectsOfType(allCanvases_, true);
+    world_.scene().findObjectsOfType(allPointers_, true);
+  }
   canvases_.clear();
-  canvases(canvases_);
+  for (Canvas* c : allCanvases_)
+    if (c->isActiveAndEnabled()) canvases_.push_back(c);
+  sortCanvases(canvases_, 0);
   pointers_.clear();
-  world_.scene().findObjectsOfType(pointers_);
+  for (UIPointer* p : allPointers_)
+    if (p->isActiveAndEnabled()) pointers_.push_back(p);
   const XRDevice* device = XRSystem::device(world_);
   for (UIPointer* p : pointers_) p->updatePointers(canvases_, device);
   updatePointer(screen_, screenSample_, canvases_);

@@ -8,6 +8,7 @@
 #include "engine/runtime/WorldSystem.h"
 #include "engine/ui/PointerRules.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -37,6 +38,11 @@ class UISystem final : public WorldSystem {
   World& world_;
   PointerSample screenSample_;
   PointerState screen_;
+  // Every canvas and pointer, active or not, refreshed only when objects are made or freed
+  // (so steady frames allocate nothing); the per-frame lists filter them.
+  uint64_t seenChanges_ = 0;
+  std::vector<Canvas*> allCanvases_;
+  std::vector<UIPointer*> allPointers_;
   std::vector<Canvas*> canvases_;
   std::vector<UIPointer*> pointers_;
   std::vector<UIElement*> elements_;
