@@ -59,12 +59,23 @@ void Canvas::collect(const Transform& t, std::vector<UIElement*>& out) const {
 
 void Canvas::elements(std::vector<UIElement*>& out) const { collect(transform(), out); }
 
-UIElement* Canvas::interactiveAt(const Vec2& p) const {
-  std::vector<UIElement*> all;
-  elements(all);
-  for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if ((*it)->interactive() && (*it)->interactable && (*it)->contains(p)) return *it;
+UIElement* Canvas::topmostAt(const Transform& t, const Vec2& p) const {
+  const GameObject& g = t.gameObject();
+  if (!g.activeInHierarchy()) return nullptr;
+  if (&t != &transform() && g.getComponent<Canvas>()) return nullptr;
+  // Reverse draw order, without building the element list (this runs per pointer per frame):
+  // children last to first, then this object's own elements last to first.
+  const std::vector<Transform*>& children = t.children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (UIElement* e = topmostAt(**it, p)) return e;
+  const auto& components = g.components();
+  for (auto it = components.rbegin(); it != components.rend(); ++it) {
+    auto* e = dynamic_cast<UIElement*>(it->get());
+    if (e && e->enabled() && e->interactive() && e->interactable && e->contains(p)) return e;
+  }
   return nullptr;
 }
+
+UIElement* Canvas::interactiveAt(const Vec2& p) const { return topmostAt(transform(), p); }
 
 }  // namespace engine

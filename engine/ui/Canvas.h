@@ -47,6 +47,7 @@ class Canvas final : public Component {
 
  private:
   void collect(const Transform& t, std::vector<UIElement*>& out) const;
+  UIElement* topmostAt(const Transform& t, const Vec2& p) const;
 };
 
 }  // namespace engine

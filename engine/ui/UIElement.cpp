@@ -17,7 +17,7 @@ void UIElement::visit(FieldVisitor& v) {
 }
 
 Canvas* UIElement::canvas() const {
-  for (Transform* t = &const_cast<UIElement*>(this)->transform(); t; t = t->parent())
+  for (Transform* t = &transform(); t; t = t->parent())
     if (Canvas* c = t->gameObject().getComponent<Canvas>()) return c;
   return nullptr;
 }
