@@ -17,6 +17,7 @@
 #include "engine/ui/UISystem.h"
 #include "engine/xr/XRSystem.h"
 #include "game/GameComponents.h"
+#include "game/flow/GameFlowComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
@@ -67,6 +68,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerPlayerComponents(r);
   registerInteractionComponents(r);
   registerGameComponents(r);
+  registerGameFlowComponents(r);
   registerHumanoidComponents(r);
 
   std::vector<std::string> scenes;

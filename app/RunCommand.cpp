@@ -5,6 +5,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/SceneManager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -20,11 +21,28 @@ bool parseU64(const std::string& s, uint64_t& out) {
   return ec == std::errc() && p == end;
 }
 
+// "Type,Type" -> the component type names, each one the registry knows.
+bool splitTypeList(const std::string& list, const engine::ComponentRegistry& registry, std::vector<std::string>& out,
+                   std::ostream& err) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    const std::string type = list.substr(start, comma - start);
+    if (!registry.has(type)) {
+      err << "zov run: --report-fields: unknown component type \"" << type << "\"\n";
+      return false;
+    }
+    if (std::find(out.begin(), out.end(), type) == out.end()) out.push_back(type);
+    start = comma + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const ScreenshotFn& screenshot) {
-  std::string scene, script, report, dataDir, contentDir, png;
+  std::string scene, script, report, reportFields, dataDir, contentDir, png;
   long steps = -1, fps = 90;
   uint64_t seed = 1;
   bool quiet = false, overview = false;
@@ -39,6 +57,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (a == "--scene" && value(scene)) continue;
     if (a == "--script" && value(script)) continue;
     if (a == "--report" && value(report)) continue;
+    if (a == "--report-fields" && value(reportFields)) continue;
     if (a == "--data-dir" && value(dataDir)) continue;
     if (a == "--content" && value(contentDir)) continue;
     if (a == "--screenshot" && value(png)) continue;
@@ -58,6 +77,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (scene.empty()) {
     err << "zov run: --scene <index|file> is required\n";
+    return 2;
+  }
+  if (!reportFields.empty() && report.empty()) {
+    err << "zov run: --report-fields needs --report\n";
     return 2;
   }
   if (!png.empty() && !screenshot) {
@@ -84,6 +107,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   options.seed = seed;
   options.device = std::move(device);
   setUpGameWorld(world, std::move(options));
+  std::vector<std::string> fieldTypes;
+  if (!reportFields.empty() && !splitTypeList(reportFields, engine::Assets::get(world)->registry(), fieldTypes, err))
+    return 2;
 
   const bool loaded = loadSceneArgument(world, scene);
   if (!loaded) {
@@ -104,7 +130,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (!report.empty()) {
     std::ofstream f(report, std::ios::binary | std::ios::trunc);
-    f << buildReport(world, steps);
+    f << buildReport(world, steps, fieldTypes);
     if (!f) {
       err << "zov run: cannot write report \"" << report << "\"\n";
       return 2;

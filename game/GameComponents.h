@@ -1,5 +1,5 @@
 #pragma once
-// Registers the game library's components with the scene loader.
+// Registers the game-data library's components (zov_game_data) with the scene loader.
 namespace engine {
 class ComponentRegistry;
 }

@@ -50,14 +50,14 @@ class GameData final : public engine::Component {
   bool setAntiAli = true;
   // Model name of the standalone headset the game ships for (gets 4 samples); "" matches none.
   std::string standaloneDeviceName;
-  // The physics step has been matched to the display rate (never tried again).
-  bool fpsSet = false;
-  FPSSetting fpsSetting = FPSSetting::FPS72;
   // Write the save file at the next frame (and at start-up).
   bool forcedSave = false;
   engine::EventList DataLoaded;
 
-  // --- run-time state, read by other systems ---
+  // --- run-time state, read by other systems (reflected with v.state, except body) ---
+  // The physics step has been matched to the display rate (never tried again).
+  bool fpsSet = false;
+  FPSSetting fpsSetting = FPSSetting::FPS72;  // the rate it was matched to
   int gameFPS = 0;                        // mean of the last samples, truncated (frames/s)
   engine::Ref<engine::Transform> rig;     // the rig root (tagged "Player")
   engine::Ref<engine::Component> body;    // the avatar's body IK component (on "PlayerModel")

@@ -16,5 +16,5 @@ void DirectionTracker::onUpdate() {
 
 void DirectionTracker::visit(engine::FieldVisitor& v) {
   v.field("source", source);
-  v.field("handDir", handDir);
+  v.state("handDir", handDir);
 }

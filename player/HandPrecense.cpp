@@ -48,8 +48,8 @@ void HandPrecense::onDisable() {
 void HandPrecense::visit(engine::FieldVisitor& v) {
   v.field("handModelPrefab", handModelPrefab);
   v.field("Node", Node, {"LeftHand", "RightHand"});
-  v.field("targetDevice", targetDevice);
-  v.field("spawnedHandModel", spawnedHandModel);
-  v.field("handAnimator", handAnimator);
-  v.field("WakeUp", WakeUp);
+  v.state("targetDevice", targetDevice);
+  v.state("spawnedHandModel", spawnedHandModel);
+  v.state("handAnimator", handAnimator);
+  v.state("WakeUp", WakeUp);
 }

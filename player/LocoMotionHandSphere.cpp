@@ -22,8 +22,8 @@ void LocoMotionHandSphere::onPhysicsStep() {
 void LocoMotionHandSphere::visit(engine::FieldVisitor& v) {
   v.field("proportional", proportional);
   v.field("derivative", derivative);
-  v.field("attachedForce", attachedForce);
+  v.state("attachedForce", attachedForce);
   v.field("source", source);
-  v.field("pdController", pdController);
-  v.field("rigidBody", rigidBody);
+  v.state("pdController", pdController);
+  v.state("rigidBody", rigidBody);
 }

@@ -30,9 +30,9 @@ void LocoMotionSphere::visit(engine::FieldVisitor& v) {
   v.field("maxValue", maxValue);
   v.field("proportional", proportional);
   v.field("derivative", derivative);
-  v.field("attachedForce", attachedForce);
-  v.field("cam", cam);
-  v.field("rig", rig);
-  v.field("pdController", pdController);
-  v.field("rigidBody", rigidBody);
+  v.state("attachedForce", attachedForce);
+  v.state("cam", cam);
+  v.state("rig", rig);
+  v.state("pdController", pdController);
+  v.state("rigidBody", rigidBody);
 }

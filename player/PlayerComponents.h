@@ -1,6 +1,6 @@
 #pragma once
-// Registers the player components (VRInput, XRPoseDriver, PhysicalHand, HandPrecense) under
-// their type names for scene and template loading.
+// Registers every player component (input, pose drivers, hands, locomotion and turning) under
+// its type name for scene and template loading.
 #include "engine/assets/ComponentRegistry.h"
 
 void registerPlayerComponents(engine::ComponentRegistry& registry);

@@ -75,8 +75,10 @@ class PlayerController final : public engine::Component {
   bool snapTurn = true;      // snap (true) or smooth (false) turning; replaced by the save
   bool movement = true;      // walking enabled
   float torqueFactor = 100;  // rad/s, ball spin at full stick
-  float snapStep = 22.5f;    // snap angle = snapStep * 90 degrees; replaced by the save
-  float turnSpeed = 45;      // smooth rate = turnSpeed * 180 degrees/s at full stick; ditto
+  // Turning settings, unitless factors (the save replaces both with its rotationSpeed, 0.45 by
+  // default: 40.5 degree snaps, 81 degrees/s smooth turning).
+  float snapStep = 22.5f;    // one snap turns snapStep * 90 degrees
+  float turnSpeed = 45;      // smooth turning at turnSpeed * 180 degrees/s at full stick
   int groundLayer = static_cast<int>(~(1u << 2));  // layer mask of the ground check
   float offsetAcc = 0.1f;    // fraction of each anchor movement applied to the rig position
   engine::Ref<engine::Rigidbody> locomotionPiston;   // carries the D6 joint locomotionCJoint

@@ -240,12 +240,18 @@ class Reader final : public FieldVisitor {
     if (*n == '\0') return frames_.back().where;  // list element
     return frames_.back().where + "." + n;
   }
+  // The value given for field n, or null when it is absent (or after a failure). A value given
+  // for run-time state is an error: files hold settings only, the component owns its state.
   const json* take(const char* n) {
     if (failed_) return nullptr;
     Frame& f = frames_.back();
     auto it = f.value->find(n);
     if (it == f.value->end()) return nullptr;
     f.used.insert(n);
+    if (isState()) {
+      fail(path(n) + ": run-time state, not a setting (files set settings only)");
+      return nullptr;
+    }
     return &*it;
   }
   void wrong(const char* n, const json& v, const char* expected) {
@@ -272,7 +278,7 @@ json floats(std::initializer_list<float> fs) {
 
 class Writer final : public FieldVisitor {
  public:
-  explicit Writer(const RefNamer& namer) : namer_(namer) { stack_.push_back(json::object()); }
+  Writer(const RefNamer& namer, FieldSet which) : namer_(namer), which_(which) { stack_.push_back(json::object()); }
   json result() { return stack_.front(); }
 
   void field(const char* n, bool& v) override { put(n, v); }
@@ -340,9 +346,14 @@ class Writer final : public FieldVisitor {
     if (s.rfind("template:", 0) == 0) return json{{"template", s.substr(9)}};
     return s.empty() ? json() : json(s);
   }
-  void put(const char* n, json v) { stack_.back()[n] = std::move(v); }
+  // A state value is left out of a settings-only dump (its struct and list members with it).
+  void put(const char* n, json v) {
+    if (which_ == FieldSet::Settings && isState()) return;
+    stack_.back()[n] = std::move(v);
+  }
 
   const RefNamer& namer_;
+  FieldSet which_;
   std::vector<json> stack_;
   std::vector<std::string> names_;
 };
@@ -368,8 +379,8 @@ bool readFields(Component& c, const json& obj, const RefLookup& lookup, const st
   return r.ok();
 }
 
-json writeFields(Component& c, const RefNamer& namer) {
-  Writer w(namer);
+json writeFields(Component& c, const RefNamer& namer, FieldSet which) {
+  Writer w(namer, which);
   c.visit(w);
   json out = w.result();
   out["type"] = c.typeName();
@@ -391,8 +402,8 @@ bool applyFieldsJson(Component& c, const std::string& fieldsJson, const RefLooku
   return detail::readFields(c, j, lookup, where, error);
 }
 
-std::string fieldsToJson(Component& c, const RefNamer& namer, int indent) {
-  return detail::writeFields(c, namer).dump(indent);
+std::string fieldsToJson(Component& c, const RefNamer& namer, int indent, FieldSet which) {
+  return detail::writeFields(c, namer, which).dump(indent);
 }
 
 }  // namespace engine

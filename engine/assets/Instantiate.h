@@ -1,11 +1,14 @@
 #pragma once
 // Spawning copies of objects and templates.
 //
-// The copy gets the same names, tags, layers, active flags, local poses and every reflected
-// field of every component. References that point inside the copied tree are remapped to the
-// copy; references outside keep their target. Run-time state that is not a reflected field is
-// not copied (components start fresh). onCreate/onEnable of the copy run after all fields are
-// set, inside the call; onFirstUpdate at the next callback point.
+// The copy gets the same names, tags, layers, active flags, enabled flags, local poses and
+// every reflected field of every component: settings and state alike (v.field and v.state),
+// so a copy of a live object starts from the original's read-outs, not from defaults.
+// References that point inside the copied tree (objects, transforms, components, event-list
+// targets) are remapped to the copy; references outside keep their target. Members that are
+// not reflected are not copied (they keep the values the constructor gave them).
+// onCreate/onEnable of the copy run after all fields are set, inside the call; onFirstUpdate
+// at the next callback point.
 #include "engine/math/Quat.h"
 #include "engine/math/Vec3.h"
 

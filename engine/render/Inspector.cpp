@@ -24,22 +24,55 @@ std::string InspectorVisitor::id(const char* name) const {
   return prefix_.empty() ? std::string(name) : prefix_ + "." + name;
 }
 
-#define ZOV_INSPECT(call) \
+namespace {
+
+std::string floatsText(std::initializer_list<float> fs) {
+  std::string s = "(";
+  for (float f : fs) {
+    if (s.size() > 1) s += ", ";
+    s += formatFloat(f);
+  }
+  return s + ")";
+}
+
+std::string refText(Object* target) {
+  if (auto* g = dynamic_cast<GameObject*>(target)) return g->transform().path();
+  if (auto* c = dynamic_cast<Component*>(target)) return c->gameObject().transform().path();
+  return {};
+}
+
+}  // namespace
+
+// Run-time state is shown as text (read-only); the value is read again each time the
+// inspector draws, so it follows the simulation.
+#define ZOV_INSPECT(call, text) \
   if (closedDepth_ > 0) return; \
+  if (isState()) return w_.showText(id(name), name, text); \
   changed(call)
 
-void InspectorVisitor::field(const char* name, bool& v) { ZOV_INSPECT(w_.editBool(id(name), name, v)); }
-void InspectorVisitor::field(const char* name, int& v) { ZOV_INSPECT(w_.editInt(id(name), name, v)); }
-void InspectorVisitor::field(const char* name, float& v) { ZOV_INSPECT(w_.editFloat(id(name), name, v)); }
-void InspectorVisitor::field(const char* name, double& v) { ZOV_INSPECT(w_.editDouble(id(name), name, v)); }
-void InspectorVisitor::field(const char* name, std::string& v) { ZOV_INSPECT(w_.editText(id(name), name, v)); }
-void InspectorVisitor::field(const char* name, Vec2& v) { ZOV_INSPECT(w_.editVec2(id(name), name, v)); }
-void InspectorVisitor::field(const char* name, Vec3& v) { ZOV_INSPECT(w_.editVec3(id(name), name, v)); }
-void InspectorVisitor::field(const char* name, Color& v) { ZOV_INSPECT(w_.editColor(id(name), name, v)); }
+void InspectorVisitor::field(const char* name, bool& v) {
+  ZOV_INSPECT(w_.editBool(id(name), name, v), v ? "true" : "false");
+}
+void InspectorVisitor::field(const char* name, int& v) { ZOV_INSPECT(w_.editInt(id(name), name, v), std::to_string(v)); }
+void InspectorVisitor::field(const char* name, float& v) { ZOV_INSPECT(w_.editFloat(id(name), name, v), formatFloat(v)); }
+void InspectorVisitor::field(const char* name, double& v) {
+  ZOV_INSPECT(w_.editDouble(id(name), name, v), formatFloat(static_cast<float>(v)));
+}
+void InspectorVisitor::field(const char* name, std::string& v) { ZOV_INSPECT(w_.editText(id(name), name, v), v); }
+void InspectorVisitor::field(const char* name, Vec2& v) {
+  ZOV_INSPECT(w_.editVec2(id(name), name, v), floatsText({v.x, v.y}));
+}
+void InspectorVisitor::field(const char* name, Vec3& v) {
+  ZOV_INSPECT(w_.editVec3(id(name), name, v), floatsText({v.x, v.y, v.z}));
+}
+void InspectorVisitor::field(const char* name, Color& v) {
+  ZOV_INSPECT(w_.editColor(id(name), name, v), floatsText({v.r, v.g, v.b, v.a}));
+}
 
 void InspectorVisitor::field(const char* name, Quat& v) {
   if (closedDepth_ > 0) return;
   Vec3 e = wrappedEuler(v);
+  if (isState()) return w_.showText(id(name), name, floatsText({e.x, e.y, e.z}) + " deg");
   if (w_.editEuler(id(name), name, e)) {
     v = Quat::euler(e);
     changed(true);
@@ -53,12 +86,8 @@ void InspectorVisitor::field(const char* name, EventList& v) {
 
 void InspectorVisitor::refField(const char* name, RefField& r) {
   if (closedDepth_ > 0) return;
-  Object* target = r.get();
-  std::string path;
-  if (auto* g = dynamic_cast<GameObject*>(target))
-    path = g->transform().path();
-  else if (auto* c = dynamic_cast<Component*>(target))
-    path = c->gameObject().transform().path();
+  std::string path = refText(r.get());
+  if (isState()) return w_.showText(id(name), name, path.empty() ? "none" : path);
   if (!w_.editRef(id(name), name, path)) return;
   if (path.empty()) {
     r.set(nullptr);
@@ -83,7 +112,9 @@ void InspectorVisitor::listField(const char* name, ListField& l) {
   const size_t n = l.size(l.list);
   if (!w_.beginGroup(listId, name)) return;
   size_t wanted = n;
-  if (w_.editListSize(listId, wanted) && wanted != n) {
+  if (isState())
+    w_.showText(listId, "size", std::to_string(n));  // where the size editor would be
+  else if (w_.editListSize(listId, wanted) && wanted != n) {
     l.resize(l.list, std::min(wanted, kInspectorMaxListSize));
     changed(true);
   }
@@ -98,6 +129,10 @@ void InspectorVisitor::listField(const char* name, ListField& l) {
 
 void InspectorVisitor::enumField(const char* name, EnumField& e) {
   if (closedDepth_ > 0) return;
+  if (isState()) {
+    const bool named = *e.value >= 0 && *e.value < e.count;
+    return w_.showText(id(name), name, named ? std::string(e.names[*e.value]) : std::to_string(*e.value));
+  }
   int v = std::clamp(*e.value, 0, std::max(0, e.count - 1));
   if (w_.editEnum(id(name), name, v, e.names, e.count) && v >= 0 && v < e.count) {
     *e.value = v;

@@ -1,8 +1,9 @@
 #pragma once
 // The inspector's field editor: a FieldVisitor that walks a component's reflected fields (the
 // same visit() that scene loading and cloning use) and edits each value in place through a
-// widget set. The viewer's widget set is ImGui; tests pass a scripted one, so the editing logic
-// is tested without a window.
+// widget set. Settings are edited; run-time state (v.state) is shown read-only as text through
+// showText, read afresh at every draw. The viewer's widget set is ImGui; tests pass a scripted
+// one, so the editing logic is tested without a window.
 #include "engine/scene/FieldVisitor.h"
 
 #include <string>

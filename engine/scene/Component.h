@@ -53,7 +53,8 @@ class Component : public Object {
   bool isActiveAndEnabled() const;
 
   virtual const char* typeName() const = 0;
-  // Designer-set fields; see FieldVisitor.
+  // The reflected fields: designer settings (v.field) and run-time state (v.state); see
+  // FieldVisitor.
   virtual void visit(FieldVisitor&) {}
   // Lower runs earlier within each callback point; ties keep creation order.
   virtual int executionOrder() const { return 0; }

@@ -92,6 +92,9 @@ TEST(RunCommand, SameRunTwiceGivesTheSameReport) {
 TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
   const fs::path dir = scratch("bad");
   std::ofstream(dir / "bad.json") << R"({"keys": [{"t": 0, "left": {"grip": "yes"}}]})";
+  // The shipped rig with a read-out of its controller set as if it were a setting.
+  std::ofstream(dir / "state.json") << R"({"objects": [{"name": "Player", "template": "PlayerRig",
+      "components": [{"type": "PlayerController", "torqueFactor": 50, "isGrounded": true}]}]})";
   struct Case {
     std::vector<std::string> args;
     const char* expect;
@@ -104,11 +107,68 @@ TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
       {{"--scene", "42"}, "cannot load scene"},
       {{"--scene", (dir / "missing.json").string()}, "cannot load scene"},
       {{"--scene", "0", "--script", (dir / "bad.json").string()}, "grip"},
+      {{"--scene", (dir / "state.json").string()}, "state.json: objects[0] (Player).components[0] (PlayerController).isGrounded: run-time state"},
       {{"--scene", "0", "--screenshot", (dir / "x.png").string()}, "screenshot"},
+      {{"--scene", "0", "--report-fields", "PlayerController,Nope"}, "unknown component type \"Nope\""},
+      {{"--scene", "0", "--report-fields", "PlayerController,"}, "unknown component type \"\""},
+      {{"--scene", "0", "--report-fields", "Transform"}, "unknown component type \"Transform\""},
   };
   for (const Case& c : cases) {
     const RunResult r = run(c.args, dir);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
   }
+}
+
+TEST(RunCommand, ReportFieldsListSettingsAndStateOfTheNamedTypes) {
+  const std::vector<std::string> demo = {"--scene", "0", "--script", "content/timelines/demo.json", "--quiet"};
+  std::vector<std::string> withFields = demo;
+  withFields.insert(withFields.end(), {"--report-fields", "ZovGrabInteractable,PlayerController,GameData"});
+  const RunResult plain = run(demo, scratch("fields_plain"));
+  const RunResult r = run(withFields, scratch("fields"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(plain.code, 0) << plain.err;
+
+  // The bodies' entries are those of a plain report, in the same order; the components ride on top.
+  json bodies = json::array();
+  for (json o : r.report["objects"])
+    if (o.contains("velocity")) {
+      o.erase("components");
+      bodies.push_back(std::move(o));
+    }
+  EXPECT_EQ(bodies, plain.report["objects"]);
+
+  const json* rig = object(r.report, "Player");
+  ASSERT_NE(rig, nullptr);
+  ASSERT_TRUE((*rig)["components"].contains("PlayerController"));
+  const json& pc = (*rig)["components"]["PlayerController"];
+  EXPECT_EQ(pc["torqueFactor"], 5) << "the rig template's setting";
+  EXPECT_EQ(pc["snapStep"], 0.45) << "replaced by the saved rotation speed, rounded like the report";
+  EXPECT_EQ(pc["direction"], "Player/Direction") << "references as object paths";
+  EXPECT_EQ(pc["vrInput"], "Player") << "a reference found at run time";
+  EXPECT_EQ(pc["cJointL"], nullptr) << "an unset reference";
+  EXPECT_TRUE(pc["highSolver"].is_array());
+  EXPECT_TRUE(pc.contains("isGrounded"));
+  EXPECT_FALSE(pc.contains("type"));
+  EXPECT_FALSE((*rig)["components"].contains("ZovGrabInteractable")) << "only the object's own components";
+
+  // The demo ends hanging from the climbing bar with both hands.
+  const json* bar = object(r.report, "Props/ClimbBar");
+  ASSERT_NE(bar, nullptr);
+  const json& grab = (*bar)["components"]["ZovGrabInteractable"];
+  EXPECT_EQ(grab["climbable"], true);
+  EXPECT_EQ(grab["leftGrabbed"], true);
+  EXPECT_EQ(grab["rightGrabbed"], true);
+  EXPECT_EQ(grab["leftAttach"], "Props/ClimbBar/leftAttach") << "an object made at run time";
+  EXPECT_TRUE(grab["OnSelectEnter"].is_array()) << "event lists as their bindings";
+
+  // The game data has no body: listed for its component, without velocities.
+  const json* data = object(r.report, "GameData");
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(data->contains("velocity"));
+  const json& gd = (*data)["components"]["GameData"];
+  EXPECT_EQ(gd["firstLoad"], false);
+  EXPECT_EQ(gd["fpsSet"], true);
+  EXPECT_EQ(gd["fpsSetting"], "FPS90") << "an enum by name: matched to the run's 90 frames per second";
+  EXPECT_EQ(gd["playerInfo"]["rotationSpeed"], 0.45) << "nested records as objects";
 }

@@ -276,6 +276,10 @@ TEST(NrbfReader, DamagedStreamsEndWithAClearError) {
   manyValues = cat({manyValues, i32(2), hex("0E"), i32(4096)});
   for (int i = 0; i < 80; ++i) manyValues = cat({manyValues, hex("01"), i32(101 + i), i32(100), hex("0E"), i32(4096)});
 
+  // A container whose first member is a Char, up to that member's value.
+  const Bytes charContainer = cat({hex("05"), classInfo(1, "SaveDataContainer", {"c", "playerInformation", "progress"}), hex("00 04 04 03"),
+                                   classType("PlayerInformation", 2), classType("GameProgress", 2), i32(2)});
+
   struct Case {
     const char* name;
     Bytes stream;
@@ -372,11 +376,16 @@ TEST(NrbfReader, DamagedStreamsEndWithAClearError) {
                                  classType("PlayerInformation", 2), classType("GameProgress", 2), i32(2), hex("FF"), ref(3), ref(4)}),
                             info3, prog4, end()}),
        "invalid char"},
+      // The stream ends inside a char member: the reader stops at the end instead of reading on.
+      {"stream ends after a char's lead byte", cat({H, L, charContainer, hex("C3")}), "truncated stream: char value needs 1 bytes, 0 left"},
+      {"stream ends inside a four-byte char", cat({H, L, charContainer, hex("F0 9F")}), "char value needs 3 bytes, 1 left"},
   };
   for (const Case& c : cases) {
     SaveDataContainer out = container(true);
     std::string error;
-    EXPECT_FALSE(NrbfReader::read(c.stream, out, error)) << c.name;
+    // A copy sized to the stream exactly, so that the sanitizer build sees any read past its end.
+    const Bytes stream(c.stream.begin(), c.stream.end());
+    EXPECT_FALSE(NrbfReader::read(stream, out, error)) << c.name;
     EXPECT_NE(error.find(c.expect), std::string::npos) << c.name << ": got \"" << error << "\"";
     EXPECT_NE(error.find("(at byte "), std::string::npos) << c.name << ": " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;

@@ -11,7 +11,8 @@ namespace engine::detail {
 // Applies fields from obj to c; see applyFieldsJson.
 bool readFields(Component& c, const nlohmann::json& obj, const RefLookup& lookup,
                 const std::string& where, std::string& error);
-nlohmann::json writeFields(Component& c, const RefNamer& namer);
+// The component's fields with "type" (and "enabled" when false); see fieldsToJson.
+nlohmann::json writeFields(Component& c, const RefNamer& namer, FieldSet which = FieldSet::Settings);
 
 // Reference text in files: a path string, or {"template": "Name"} -> "template:Name".
 bool refText(const nlohmann::json& v, std::string& out);

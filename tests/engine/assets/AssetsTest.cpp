@@ -6,6 +6,7 @@
 #include "engine/runtime/World.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -17,9 +18,11 @@ namespace {
 
 struct Gains {
   float p = 1, d = 0.1f;
+  float out = 0;  // run-time state inside a setting
   void visit(FieldVisitor& v) {
     v.field("p", p);
     v.field("d", d);
+    v.state("out", out);
   }
 };
 
@@ -44,6 +47,8 @@ class Probe final : public Component {
   Ref<Probe> peer;
   EventList onPoke;
   int poked = 0;
+  Gains seen;                  // state: a struct
+  std::vector<float> history;  // state: a list
   int created = 0;
   int createdSawCount = -1;
   void poke() { ++poked; }
@@ -66,6 +71,9 @@ class Probe final : public Component {
     v.field("target", target);
     v.field("peer", peer);
     v.field("onPoke", onPoke);
+    v.state("poked", poked);
+    v.state("seen", seen);
+    v.state("history", history);
     v.method("Poke", this, &Probe::poke);
   }
 };
@@ -150,6 +158,12 @@ TEST_F(AssetsFixture, BadFilesFailWithPathAndLeaveNothing) {
       {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "mode": "Sideways"}]}]})", "(Probe).mode: unknown value \"Sideways\""},
       {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "gains": {"q": 1}}]}]})", "(Probe).gains.q: unknown field"},
       {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "weights": [1, "a"]}]}]})", "(Probe).weights[1]: expected a number"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "poked": 1}]}]})", "(Probe).poked: run-time state, not a setting"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "gains": {"out": 1}}]}]})", "(Probe).gains.out: run-time state"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "seen": {}}]}]})", "(Probe).seen: run-time state"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "history": []}]}]})", "(Probe).history: run-time state"},
+      {R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Probe", "count": 1, "poked": 0}]}]}]})",
+       "objects[0] (X).children[0] (Y).components[0] (Probe).poked: run-time state"},
       {R"({"objects": [{"name": "X", "posiiton": [0, 0, 0]}]})", "objects[0].posiiton: unknown key"},
       {R"({"objects": [{"name": "X", "layer": 40}]})", "layer: expected an integer 0..31"},
       {R"({"objects": [{"name": "X", "template": "Missing"}]})", "cannot load template \"Missing\""},
@@ -235,6 +249,36 @@ TEST_F(AssetsFixture, FieldJsonRoundTrip) {
   EXPECT_EQ(fieldsToJson(q, namer), text);
   EXPECT_EQ(q.points[0].get(), p.points[0].get());
   EXPECT_EQ(q.mode, Mode::Local);
+}
+
+TEST_F(AssetsFixture, StateIsDumpedOnRequestAndCopiedByClones) {
+  GameObject& root = world_.scene().createObject("Root");
+  Probe& p = root.addComponent<Probe>();
+  p.count = 2;
+  p.poked = 4;
+  p.gains.out = 0.5f;
+  p.seen.p = 3;
+  p.history = {1, 2};
+  RefNamer namer = [](const Object& o) {
+    auto* g = dynamic_cast<const GameObject*>(&o);
+    return g ? g->transform().path() : std::string();
+  };
+  const nlohmann::json settings = nlohmann::json::parse(fieldsToJson(p, namer));
+  for (const char* key : {"poked", "seen", "history"}) EXPECT_FALSE(settings.contains(key)) << key;
+  EXPECT_FALSE(settings["gains"].contains("out"));
+  EXPECT_EQ(settings["count"], 2);
+  const nlohmann::json all = nlohmann::json::parse(fieldsToJson(p, namer, -1, FieldSet::All));
+  EXPECT_EQ(all["poked"], 4);
+  EXPECT_EQ(all["gains"]["out"], 0.5);
+  EXPECT_EQ(all["seen"]["p"], 3);
+  EXPECT_EQ(all["history"], nlohmann::json::array({1, 2}));
+
+  // A copy starts from the original's state as well as its settings.
+  Probe& c = *instantiate(root).getComponent<Probe>();
+  EXPECT_EQ(c.poked, 4);
+  EXPECT_EQ(c.gains.out, 0.5f);
+  EXPECT_EQ(c.seen.p, 3.0f);
+  EXPECT_EQ(c.history, p.history);
 }
 
 TEST_F(AssetsFixture, SceneLoadKeepsMarkedObjectsAndRaisesEvent) {

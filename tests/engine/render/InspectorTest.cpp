@@ -96,7 +96,11 @@ class ScriptedWidgets final : public InspectorWidgets {
   bool editColor(const std::string& id, const char*, Color& v) override { return play(colors, id, v); }
   bool editEnum(const std::string& id, const char*, int& v, const char* const*, int) override { return play(enums, id, v); }
   bool editRef(const std::string& id, const char*, std::string& path) override { return play(refs, id, path); }
-  void showText(const std::string& id, const char*, const std::string&) override { seen.insert(id); }
+  std::map<std::string, std::string> shown;  // read-only text by field id
+  void showText(const std::string& id, const char*, const std::string& text) override {
+    seen.insert(id);
+    shown[id] = text;
+  }
   bool beginGroup(const std::string& id, const char*) override {
     seen.insert(id);
     return !closedGroups.count(id);
@@ -213,6 +217,77 @@ TEST_F(InspectorTest, ColliderEditTakesEffectThroughReenable) {
   BoxCollider& box2 = g2.addComponent<BoxCollider>();
   ASSERT_TRUE(applyFieldsJson(box2, fieldsToJson(box, namer), lookup, "Box2", error)) << error;
   EXPECT_EQ(box2.size(), (Vec3{2, 3, 4}));
+}
+
+// A meter: one setting and read-outs of each kind, as a component keeps them while it runs.
+class Meter final : public Component {
+  ZOV_COMPONENT(Meter)
+ public:
+  void visit(FieldVisitor& v) override {
+    v.field("gain", gain);
+    v.state("reading", reading);
+    v.state("hits", hits);
+    v.state("held", held);
+    v.state("last", last);
+    v.state("mode", mode, {"Off", "Slow", "Fast"});
+    v.state("found", found);
+    v.state("tuning", tuning);
+    v.state("history", history);
+  }
+  float gain = 1;
+  float reading = 0;
+  int hits = 0;
+  bool held = false;
+  Vec3 last{};
+  Mode mode = Mode::Off;
+  Ref<GameObject> found;
+  Spring tuning;
+  std::vector<float> history;
+};
+
+TEST_F(InspectorTest, StateIsShownReadOnlyAndFollowsTheComponent) {
+  GameObject& g = scene.createObject("G");
+  GameObject& other = scene.createObject("Other");
+  Meter& m = g.addComponent<Meter>();
+  ScriptedWidgets w;
+  // A user typing into every state field changes nothing: state has no editors.
+  w.floats["reading"] = 9;
+  w.ints["hits"] = 9;
+  w.bools["held"] = true;
+  w.vec3s["last"] = {9, 9, 9};
+  w.enums["mode"] = 2;
+  w.refs["found"] = "Other";
+  w.floats["tuning.damper"] = 9;
+  w.sizes["history"] = 9;
+  w.floats["gain"] = 2;  // the one setting is edited as usual
+  EXPECT_EQ(inspectComponent(m, w), 1);
+  EXPECT_EQ(m.gain, 2.0f);
+  EXPECT_EQ(m.reading, 0.0f);
+  EXPECT_EQ(m.hits, 0);
+  EXPECT_FALSE(m.held);
+  EXPECT_EQ(m.last, (Vec3{}));
+  EXPECT_EQ(m.mode, Mode::Off);
+  EXPECT_FALSE(m.found);
+  EXPECT_EQ(m.tuning.damper, 5.0f);
+  EXPECT_TRUE(m.history.empty());
+  EXPECT_EQ(w.shown["found"], "none");
+
+  // The next draw shows what the component holds now.
+  m.reading = 0.25f;
+  m.hits = 3;
+  m.held = true;
+  m.last = {1, -2, 0.5f};
+  m.mode = Mode::Fast;
+  m.found = &other;
+  m.history = {1, 2};
+  EXPECT_EQ(inspectComponent(m, w), 1);
+  const std::pair<const char*, const char*> expected[] = {
+      {"reading", "0.25"}, {"hits", "3"},          {"held", "true"},     {"last", "(1, -2, 0.5)"},
+      {"mode", "Fast"},    {"found", "Other"},     {"tuning.damper", "5"}, {"history", "2"},
+      {"history[1]", "2"},
+  };
+  for (const auto& [id, text] : expected) EXPECT_EQ(w.shown[id], text) << id;
+  EXPECT_FALSE(w.shown.count("gain")) << "settings keep their editors";
 }
 
 }  // namespace

@@ -17,6 +17,12 @@ std::string frameTag(const World& w, const char* what) {
   return std::string(what) + "@" + std::to_string(w.time().frameCount());
 }
 
+// Counts its destruction: held as a local of a routine, it is destroyed with the routine's frame.
+struct FrameGuard {
+  int* freed;
+  ~FrameGuard() { ++*freed; }
+};
+
 // A component whose routines record where they resume.
 class Mover : public Component {
   ZOV_COMPONENT(Mover)
@@ -57,6 +63,12 @@ class Mover : public Component {
     s.destroyImmediate(&gameObject());
     co_await nextFrame();
     trace().push_back("ran after destroying its owner");
+  }
+  // Suspended for good (or for s seconds) with a guard in its frame.
+  Routine guarded(int& freed, float s) {
+    FrameGuard guard{&freed};
+    if (s > 0) co_await waitSeconds(s);
+    for (;;) co_await nextFrame();
   }
   Routine finishesAtOnce() {
     trace().push_back("done");
@@ -184,14 +196,19 @@ TEST_F(Routines, StopByIdAndByOwner) {
 }
 
 TEST_F(Routines, RoutinesStillWaitingWhenTheWorldEndsAreFreed) {
-  // Checked by the sanitizer build: no leak, no use after free.
+  // Each frame is destroyed exactly once: the guards count it, the sanitizer build checks that
+  // nothing leaks or is used after it is freed.
+  int freed = 0;
   auto w = std::make_unique<World>();
   Mover& m = w->scene().createObject("M").addComponent<Mover>();
   w->startRoutine(m, m.forever());
   w->startRoutine(m, m.waitScaled(100));
+  w->startRoutine(m, m.guarded(freed, 0));
+  w->startRoutine(m, m.guarded(freed, 100));
   w->frame(0.02f);
+  EXPECT_EQ(freed, 0) << "still waiting";
   w.reset();
-  SUCCEED();
+  EXPECT_EQ(freed, 2);
 }
 
 // ---- delayed calls ----

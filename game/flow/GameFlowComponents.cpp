@@ -1,0 +1,5 @@
+#include "game/flow/GameFlowComponents.h"
+
+#include "engine/assets/ComponentRegistry.h"
+
+void registerGameFlowComponents(engine::ComponentRegistry& /*registry*/) {}
