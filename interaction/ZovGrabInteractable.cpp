@@ -6,11 +6,10 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "interaction/ControllerAlignedGrip.h"
 #include "interaction/ZovIKZone.h"
 #include "interaction/ZovInteractor.h"
 #include "player/VRInput.h"
-
-#include <string_view>
 
 using engine::Quat;
 using engine::Ref;
@@ -20,24 +19,27 @@ using engine::Vec3;
 
 namespace {
 
-constexpr const char* kLeftHandPhysicalTag = "LeftHandPhysical";
-constexpr const char* kRightHandPhysicalTag = "RightHandPhysical";
+// Per side, indexed by HandSide: the tags of the hand objects and the names of the points a
+// grab creates (the right grip point is "RightAttach", capital R: scenes and readers use it).
+struct SideNames {
+  const char* physicalTag;
+  const char* controllerTag;
+  const char* attach;
+  const char* animationAttach;
+};
+constexpr SideNames kSideNames[2] = {
+    {"LeftHandPhysical", "LeftHand", "leftAttach", "leftAnimationAttach"},
+    {"RightHandPhysical", "RightHand", "RightAttach", "rightAnimationAttach"},
+};
 
 Transform* taggedTransform(engine::Scene& s, const char* tag) {
   engine::GameObject* g = s.findWithTag(tag);
   return g ? &g->transform() : nullptr;
 }
 
-// By type name: firearms live in a library above this one, which this one must not include.
-bool hasComponentNamed(const engine::GameObject& g, std::string_view type) {
-  for (const auto& c : g.components())
-    if (type == c->typeName()) return true;
-  return false;
-}
-
 int sideOfTag(const std::string& tag) {
-  if (tag == kLeftHandPhysicalTag) return 0;
-  if (tag == kRightHandPhysicalTag) return 1;
+  for (HandSide s : kHandSides)
+    if (tag == kSideNames[sideIndex(s)].physicalTag) return sideIndex(s);
   return -1;
 }
 
@@ -66,57 +68,57 @@ void ZovGrabInteractable::visit(engine::FieldVisitor& v) {
   v.field("OnSelectEnter", OnSelectEnter);
   v.field("OnSelectExit", OnSelectExit);
   v.field("forceGrabIKZone", forceGrabIKZone);
-  v.field("ikZones", ikZones);
+  v.state("ikZones", ikZones);
   v.field("connectGrabInteractables", connectGrabInteractables);
   v.field("ignoreColliders", ignoreColliders);
-  v.field("leftHandHover", leftHandHover);
-  v.field("rightHandHover", rightHandHover);
-  v.field("leftHandCols", leftHandCols);
-  v.field("rightHandCols", rightHandCols);
-  v.field("vrInput", vrInput);
-  v.field("forcedLeft", forcedLeft);
-  v.field("forcedRight", forcedRight);
-  v.field("leftGrabbed", leftGrabbed);
-  v.field("rightGrabbed", rightGrabbed);
-  v.field("foreignLeftGrabbed", foreignLeftGrabbed);
-  v.field("foreignRightGrabbed", foreignRightGrabbed);
-  v.field("foreignRightAttach", foreignRightAttach);
-  v.field("foreignLeftAttach", foreignLeftAttach);
-  v.field("activeIKZoneLeft", activeIKZoneLeft);
-  v.field("activeIKZoneRight", activeIKZoneRight);
-  v.field("leftAnimationAttach", leftAnimationAttach);
-  v.field("rightAnimationAttach", rightAnimationAttach);
-  v.field("rightAttach", rightAttach);
-  v.field("leftAttach", leftAttach);
-  v.field("ptLeft", ptLeft);
-  v.field("ptRight", ptRight);
-  v.field("ptBoth", ptBoth);
-  v.field("leftHandPhysical", leftHandPhysical);
-  v.field("rightHandPhysical", rightHandPhysical);
-  v.field("leftHand", leftHand);
-  v.field("rightHand", rightHand);
-  v.field("zovInterLeft", zovInterLeft);
-  v.field("zovInterRight", zovInterRight);
-  v.field("twoHandAxis", twoHandAxis);
-  v.field("ignoreTransformAxis", ignoreTransformAxis);
-  v.field("lastIsSelected", lastIsSelected);
-  v.field("isSelected", isSelected);
-  v.field("isSelectedWithBothHands", isSelectedWithBothHands);
-  v.field("isTaken", isTaken);
-  v.field("forcedExitRight", forcedExitRight);
-  v.field("forcedExitLeft", forcedExitLeft);
-  v.field("rigid", rigid);
-  v.field("rig", rig);
-  v.field("justGrabbedCounter", justGrabbedCounter);
-  v.field("trackPosition", trackPosition);
-  v.field("onlyMoveWhenGrabbed", onlyMoveWhenGrabbed);
-  v.field("ignoreGrabbedEntrys", ignoreGrabbedEntrys);
-  v.field("useToClimbObject", useToClimbObject);
-  v.field("ikZoneInUse", ikZoneInUse);
-  v.field("OnFirstSelectEnter", OnFirstSelectEnter);
-  v.field("OnLastSelectExit", OnLastSelectExit);
-  v.field("zovRightHand", zovRightHand);
-  v.field("zovLeftHand", zovLeftHand);
+  v.state("leftHandHover", leftHandHover);
+  v.state("rightHandHover", rightHandHover);
+  v.state("leftHandCols", leftHandCols);
+  v.state("rightHandCols", rightHandCols);
+  v.state("vrInput", vrInput);
+  v.state("forcedLeft", forcedLeft);
+  v.state("forcedRight", forcedRight);
+  v.state("leftGrabbed", leftGrabbed);
+  v.state("rightGrabbed", rightGrabbed);
+  v.state("foreignLeftGrabbed", foreignLeftGrabbed);
+  v.state("foreignRightGrabbed", foreignRightGrabbed);
+  v.state("foreignRightAttach", foreignRightAttach);
+  v.state("foreignLeftAttach", foreignLeftAttach);
+  v.state("activeIKZoneLeft", activeIKZoneLeft);
+  v.state("activeIKZoneRight", activeIKZoneRight);
+  v.state("leftAnimationAttach", leftAnimationAttach);
+  v.state("rightAnimationAttach", rightAnimationAttach);
+  v.state("rightAttach", rightAttach);
+  v.state("leftAttach", leftAttach);
+  v.state("ptLeft", ptLeft);
+  v.state("ptRight", ptRight);
+  v.state("ptBoth", ptBoth);
+  v.state("leftHandPhysical", leftHandPhysical);
+  v.state("rightHandPhysical", rightHandPhysical);
+  v.state("leftHand", leftHand);
+  v.state("rightHand", rightHand);
+  v.state("zovInterLeft", zovInterLeft);
+  v.state("zovInterRight", zovInterRight);
+  v.state("twoHandAxis", twoHandAxis);
+  v.state("ignoreTransformAxis", ignoreTransformAxis);
+  v.state("lastIsSelected", lastIsSelected);
+  v.state("isSelected", isSelected);
+  v.state("isSelectedWithBothHands", isSelectedWithBothHands);
+  v.state("isTaken", isTaken);
+  v.state("forcedExitRight", forcedExitRight);
+  v.state("forcedExitLeft", forcedExitLeft);
+  v.state("rigid", rigid);
+  v.state("rig", rig);
+  v.state("justGrabbedCounter", justGrabbedCounter);
+  v.state("trackPosition", trackPosition);
+  v.state("onlyMoveWhenGrabbed", onlyMoveWhenGrabbed);
+  v.state("ignoreGrabbedEntrys", ignoreGrabbedEntrys);
+  v.state("useToClimbObject", useToClimbObject);
+  v.state("ikZoneInUse", ikZoneInUse);
+  v.state("OnFirstSelectEnter", OnFirstSelectEnter);
+  v.state("OnLastSelectExit", OnLastSelectExit);
+  v.state("zovRightHand", zovRightHand);
+  v.state("zovLeftHand", zovLeftHand);
   v.method("OnSelect", this, &ZovGrabInteractable::OnSelect);
   v.method("WhileNotGrabbed", this, &ZovGrabInteractable::WhileNotGrabbed);
   v.method("OnLeftHandGrabbed", this, &ZovGrabInteractable::OnLeftHandGrabbed);
@@ -135,12 +137,13 @@ void ZovGrabInteractable::lookUpRig() {
     rig = &player->transform();
     vrInput = player->getComponent<VRInput>();
   }
-  leftHandPhysical = taggedTransform(s, kLeftHandPhysicalTag);
-  rightHandPhysical = taggedTransform(s, kRightHandPhysicalTag);
-  leftHand = taggedTransform(s, "LeftHand");
-  rightHand = taggedTransform(s, "RightHand");
-  zovInterLeft = leftHandPhysical ? leftHandPhysical->gameObject().getComponent<ZovInteractor>() : nullptr;
-  zovInterRight = rightHandPhysical ? rightHandPhysical->gameObject().getComponent<ZovInteractor>() : nullptr;
+  for (HandSide side : kHandSides) {
+    GrabHand& h = hand(side);
+    const SideNames& n = kSideNames[sideIndex(side)];
+    h.physical = taggedTransform(s, n.physicalTag);
+    h.controller = taggedTransform(s, n.controllerTag);
+    h.interactor = h.physical ? h.physical->gameObject().getComponent<ZovInteractor>() : nullptr;
+  }
   rigBody_.reset();
 }
 
@@ -153,64 +156,53 @@ void ZovGrabInteractable::onFirstUpdate() {
   lookUpRig();
   rigid = gameObject().getComponent<Rigidbody>();
 
+  // The hand trackers first, then the two-hand one: the host steps them in the order added.
   engine::GameObject& g = gameObject();
-  PositionTracker& l = g.addComponent<PositionTracker>();
-  l.Active = false;
-  PositionTracker& r = g.addComponent<PositionTracker>();
-  r.Active = false;
+  for (HandSide side : kHandSides) {
+    PositionTracker& pt = g.addComponent<PositionTracker>();
+    pt.Active = false;
+    hand(side).pt = &pt;
+  }
   PositionTracker& b = g.addComponent<PositionTracker>();
   b.Active = false;
   b.TrackPosition = false;
   b.rotZ = false;
   b.RotationProportional = 0.5f;
   b.RotationDerivative = 0.05f;
-  ptLeft = &l;
-  ptRight = &r;
   ptBoth = &b;
 }
 
 // --- hover ---
 
+void ZovGrabInteractable::updateHover(GrabHand& h, bool entered) {
+  if (h.cols <= 0) {
+    if (!entered && h.hover) OnHoverExit.invoke();
+    h.hover = false;
+  } else if (!h.hover) {
+    // An exit that leaves colliders inside keeps touching without a second enter event.
+    if (entered) OnHoverEnter.invoke();
+    h.hover = true;
+  }
+  if (h.cols < 0) h.cols = 0;  // an unmatched exit must not swallow the next enter
+}
+
 void ZovGrabInteractable::onTriggerEnter(engine::Collider& other) {
   const int side = handSideOf(other);
-  // A grabbable that started before the rig existed (spawned first) finds it on first touch.
-  if (side >= 0 && !(side == 0 ? zovInterLeft : zovInterRight)) lookUpRig();
-  if (side == 1) ++rightHandCols;
-  if (side == 0) ++leftHandCols;
-
-  if (rightHandCols <= 0) {
-    rightHandHover = false;
-  } else if (!rightHandHover) {
-    OnHoverEnter.invoke();
-    rightHandHover = true;
+  if (side >= 0) {
+    // A grabbable that started before the rig existed (spawned first) finds it on first touch.
+    if (!hands[side].interactor) lookUpRig();
+    ++hands[side].cols;
   }
-  if (leftHandCols <= 0) {
-    leftHandHover = false;
-  } else if (!leftHandHover) {
-    OnHoverEnter.invoke();
-    leftHandHover = true;
-  }
+  // Right side first, as the hover events have always been raised.
+  updateHover(hand(HandSide::RightHand), true);
+  updateHover(hand(HandSide::LeftHand), true);
 }
 
 void ZovGrabInteractable::onTriggerExit(engine::Collider& other) {
   const int side = handSideOf(other);
-  if (side == 1) --rightHandCols;
-  if (side == 0) --leftHandCols;
-
-  if (rightHandCols <= 0) {
-    if (rightHandHover) OnHoverExit.invoke();
-    rightHandHover = false;
-  } else {
-    rightHandHover = true;
-  }
-  if (leftHandCols <= 0) {
-    if (leftHandHover) OnHoverExit.invoke();
-    leftHandHover = false;
-  } else {
-    leftHandHover = true;
-  }
-  if (leftHandCols < 0) leftHandCols = 0;
-  if (rightHandCols < 0) rightHandCols = 0;
+  if (side >= 0) --hands[side].cols;
+  updateHover(hand(HandSide::RightHand), false);
+  updateHover(hand(HandSide::LeftHand), false);
 }
 
 // --- per physics step ---
@@ -237,60 +229,49 @@ void ZovGrabInteractable::onPhysicsStep() {
     isTaken = false;
   }
 
-  if (PositionTracker* l = ptLeft.get()) l->TrackRotation = trackRotation;
-  if (PositionTracker* r = ptRight.get()) r->TrackRotation = trackRotation;
+  for (GrabHand& h : hands)
+    if (PositionTracker* pt = h.pt.get()) pt->TrackRotation = trackRotation;
 
-  handStep(true);
-  handStep(false);
+  for (HandSide side : kHandSides) handStep(side);
 }
 
-void ZovGrabInteractable::handStep(bool left) {
-  ZovInteractor* inter = (left ? zovInterLeft : zovInterRight).get();
+void ZovGrabInteractable::handStep(HandSide side) {
+  GrabHand& h = hand(side);
+  const bool left = isLeft(side);
+  ZovInteractor* inter = h.interactor.get();
   if (!inter) {
     // No hand on this side (no rig, or the hand was destroyed while holding): a hand that is
     // gone cannot keep holding, or the object would stay selected and tracked for ever.
-    if (left ? leftGrabbed : rightGrabbed) {
+    if (h.grabbed) {
       CallIKZones(false, left, false);
-      release(left);
+      release(side);
     }
     return;
   }
-  const int self = gameObject().instanceId();
-  if (inter->taken && inter->id != self) return;  // that hand holds another object
+  if (inter->holdsOther(gameObject().instanceId())) return;
 
-  bool& grabbed = left ? leftGrabbed : rightGrabbed;
-  bool& forced = left ? forcedLeft : forcedRight;
-  bool& forcedExit = left ? forcedExitLeft : forcedExitRight;
-  const bool hover = left ? leftHandHover : rightHandHover;
   const VRInput* input = vrInput.get();
-  const bool pressed = input && (left ? input->GrabPressedL : input->GrabPressedR);
-  PositionTracker* pt = (left ? ptLeft : ptRight).get();
+  const bool pressed = input && bySide(side, input->GrabPressedL, input->GrabPressedR);
 
-  const bool forcedGrab = forced && static_cast<bool>(forceGrabIKZone);
-  if ((hover && pressed && inter->hot && !isTaken) || forcedGrab) {
-    if (!grabbed) {
-      grabbed = true;
+  const bool forcedGrab = h.forced && static_cast<bool>(forceGrabIKZone);
+  if ((h.hover && pressed && inter->hot && !isTaken) || forcedGrab) {
+    if (!h.grabbed) {
+      h.grabbed = true;
       if (forcedGrab) {
         forceGrabIKZone->OnSelectEnter(left, true);
-        forced = false;
+        h.forced = false;
       } else {
         CallIKZones(true, false, false);
       }
-      if (left)
-        OnLeftHandGrabbed();
-      else
-        OnRightHandGrabbed();
+      grab(side);
     }
-    if (pt) pt->Active = true;
-    grabbed = true;
-  } else if (!pressed || forcedExit) {
-    forcedExit = false;
-    if (grabbed) {
+    if (PositionTracker* pt = h.pt.get()) pt->Active = true;
+    h.grabbed = true;
+  } else if (!pressed || h.forcedExit) {
+    h.forcedExit = false;
+    if (h.grabbed) {
       CallIKZones(false, left, false);
-      if (left)
-        OnLeftHandExit();
-      else
-        OnRightHandExit();
+      release(side);
     }
   }
   // Otherwise nothing changes: a hand keeps holding while its grip stays pressed, touching or not.
@@ -315,10 +296,16 @@ void ZovGrabInteractable::CallIKZones(bool enterd, bool left, bool forced) {
   }
 }
 
-void ZovGrabInteractable::OnLeftHandGrabbed() { grab(true); }
-void ZovGrabInteractable::OnRightHandGrabbed() { grab(false); }
-void ZovGrabInteractable::OnLeftHandExit() { release(true); }
-void ZovGrabInteractable::OnRightHandExit() { release(false); }
+void ZovGrabInteractable::OnLeftHandGrabbed() { grab(HandSide::LeftHand); }
+void ZovGrabInteractable::OnRightHandGrabbed() { grab(HandSide::RightHand); }
+void ZovGrabInteractable::OnLeftHandExit() { release(HandSide::LeftHand); }
+void ZovGrabInteractable::OnRightHandExit() { release(HandSide::RightHand); }
+
+void ZovGrabInteractable::setForeignGrip(HandSide s, Transform* grip) {
+  GrabHand& h = hand(s);
+  h.foreignGrabbed = grip != nullptr;
+  h.foreignAttach = grip;
+}
 
 Transform* ZovGrabInteractable::makeChild(const char* name) {
   return &scene().createObject(name, &transform()).transform();
@@ -329,9 +316,16 @@ void ZovGrabInteractable::destroyChild(Ref<Transform>& t) {
   t.reset();
 }
 
-void ZovGrabInteractable::pulse(bool left, float amplitude) {
+void ZovGrabInteractable::pulse(HandSide side, float amplitude) {
   // Straight to the controller device, channel 0 (an absent controller loses the pulse).
-  if (VRInput* input = vrInput.get()) (left ? input->leftDevice : input->rightDevice).SendHapticImpulse(0, amplitude, kPulseDuration);
+  if (VRInput* input = vrInput.get())
+    bySide(side, input->leftDevice, input->rightDevice).SendHapticImpulse(0, amplitude, kPulseDuration);
+}
+
+bool ZovGrabInteractable::alignsWithController() const {
+  for (const auto& c : gameObject().components())
+    if (dynamic_cast<const ControllerAlignedGrip*>(c.get())) return true;
+  return false;
 }
 
 Rigidbody* ZovGrabInteractable::rigBody() {
@@ -342,84 +336,66 @@ Rigidbody* ZovGrabInteractable::rigBody() {
   return rigBody_.get();
 }
 
-void ZovGrabInteractable::grab(bool left) {
-  pulse(left, kGrabPulseAmplitude);
+void ZovGrabInteractable::grab(HandSide side) {
+  GrabHand& h = hand(side);
+  const SideNames& names = kSideNames[sideIndex(side)];
+  pulse(side, kGrabPulseAmplitude);
 
-  ZovInteractor* inter = (left ? zovInterLeft : zovInterRight).get();
-  if (inter && !inter->taken) {
-    inter->taken = true;
-    inter->zovGrab = this;
-    inter->id = gameObject().instanceId();
-  }
+  ZovInteractor* inter = h.interactor.get();
+  if (inter) inter->hold(*this);
 
-  Transform* physical = (left ? leftHandPhysical : rightHandPhysical).get();
-  Transform* controller = (left ? leftHand : rightHand).get();
+  Transform* physical = h.physical.get();
+  Transform* controller = h.controller.get();
   // Where the hand is when neither a zone nor the avatar says otherwise.
   Transform* handPose = physical ? physical : (controller ? controller : &transform());
 
-  ZovIKZone* zone = (left ? activeIKZoneLeft : activeIKZoneRight).get();
-  Transform* zoneRoot = zone ? zone->handRoot(left) : nullptr;
+  ZovIKZone* zone = h.activeIKZone.get();
+  Transform* zoneRoot = zone ? zone->handRoot(side) : nullptr;
 
   // Animation point: the zone's posed hand root, else the avatar hand's rig target.
-  Transform* anim = makeChild(left ? "leftAnimationAttach" : "rightAnimationAttach");
+  Transform* anim = makeChild(names.animationAttach);
   Transform* animSource = zoneRoot ? zoneRoot : (inter && inter->animatedHand ? inter->animatedHand.get() : handPose);
   anim->setPositionAndRotation(animSource->position(), animSource->rotation());
-  (left ? leftAnimationAttach : rightAnimationAttach) = anim;
-  if (inter) inter->IKTarget = anim;
+  h.animationAttach = anim;
+  if (inter) inter->setIKTarget(anim);
 
   // Grip point: with a zone, the controller pose that puts the avatar's hand on the zone's hand
   // root (H * inverse(A), A = the avatar's controller-to-hand attach offset); without one, the
   // physical hand's pose, so the object keeps the offset it had to the hand when grabbed.
-  Transform* grip = makeChild(left ? "leftAttach" : "RightAttach");
+  Transform* grip = makeChild(names.attach);
   if (zoneRoot) {
     // A: the avatar rig's controller-to-hand attach offset (identity without a rig).
     Vec3 attachLocalPosition{};
     Quat attachLocalRotation = Quat::identity();
-    if (const Transform* a = zone->avatarAttach(left)) {
+    if (const Transform* a = zone->avatarAttach(side)) {
       attachLocalPosition = a->localPosition();
       attachLocalRotation = a->localRotation();
     }
     const Quat rot = zoneRoot->rotation() * attachLocalRotation.inverse();
     const Vec3 pos = zoneRoot->position() + rot * (-attachLocalPosition);
     // A firearm is gripped in its own orientation, so it turns to match the controller exactly.
-    grip->setPositionAndRotation(pos, hasComponentNamed(gameObject(), "Gun") ? transform().rotation() : rot);
+    grip->setPositionAndRotation(pos, alignsWithController() ? transform().rotation() : rot);
   } else {
     grip->setPositionAndRotation(handPose->position(), handPose->rotation());
   }
-  (left ? leftAttach : rightAttach) = grip;
+  h.attach = grip;
 
-  if (PositionTracker* pt = (left ? ptLeft : ptRight).get()) pt->InItTuning(tuning, controller, grip);
+  if (PositionTracker* pt = h.pt.get()) pt->InItTuning(tuning, controller, grip);
 
-  for (const Ref<ZovGrabInteractable>& c : connectGrabInteractables) {
-    ZovGrabInteractable* other = c.get();
-    if (!other) continue;
-    (left ? other->foreignLeftGrabbed : other->foreignRightGrabbed) = true;
-    (left ? other->foreignLeftAttach : other->foreignRightAttach) = grip;
-  }
+  for (const Ref<ZovGrabInteractable>& c : connectGrabInteractables)
+    if (ZovGrabInteractable* other = c.get()) other->setForeignGrip(side, grip);
 }
 
-void ZovGrabInteractable::release(bool left) {
-  ZovInteractor* inter = (left ? zovInterLeft : zovInterRight).get();
-  if (inter) inter->IKTarget.reset();
+void ZovGrabInteractable::release(HandSide side) {
+  GrabHand& h = hand(side);
+  destroyChild(h.attach);
+  destroyChild(h.animationAttach);
+  h.grabbed = false;
+  if (PositionTracker* pt = h.pt.get()) pt->Active = false;
+  if (ZovInteractor* inter = h.interactor.get()) inter->letGo();
 
-  destroyChild(left ? leftAttach : rightAttach);
-  destroyChild(left ? leftAnimationAttach : rightAnimationAttach);
-
-  (left ? leftGrabbed : rightGrabbed) = false;
-  if (PositionTracker* pt = (left ? ptLeft : ptRight).get()) pt->Active = false;
-
-  if (inter) {
-    inter->taken = false;
-    inter->id = -1;
-    inter->zovGrab.reset();
-  }
-
-  for (const Ref<ZovGrabInteractable>& c : connectGrabInteractables) {
-    ZovGrabInteractable* other = c.get();
-    if (!other) continue;
-    (left ? other->foreignLeftGrabbed : other->foreignRightGrabbed) = false;
-    (left ? other->foreignLeftAttach : other->foreignRightAttach).reset();
-  }
+  for (const Ref<ZovGrabInteractable>& c : connectGrabInteractables)
+    if (ZovGrabInteractable* other = c.get()) other->setForeignGrip(side, nullptr);
 }
 
 void ZovGrabInteractable::OnExit() {
@@ -446,24 +422,23 @@ void ZovGrabInteractable::clearTwoHandAxes() {
   destroyChild(ignoreTransformAxis);
   destroyChild(twoHandAxis);
   if (PositionTracker* b = ptBoth.get()) b->Active = false;
-  if (PositionTracker* l = ptLeft.get()) l->ignoreTransformAxis.reset();
-  if (PositionTracker* r = ptRight.get()) r->ignoreTransformAxis.reset();
+  for (GrabHand& h : hands)
+    if (PositionTracker* pt = h.pt.get()) pt->ignoreTransformAxis.reset();
 }
 
 void ZovGrabInteractable::WhileGrabbed() {
-  PositionTracker* l = ptLeft.get();
-  PositionTracker* r = ptRight.get();
   Rigidbody* body = rigid.get();
 
   // 1. Forced release of a hand whose grip point was left too far behind (armed after 1 s).
   if (justGrabbedCounter >= kForcedReleaseDelay) {
-    if (leftGrabbed && l && l->PositionError.magnitude() > maxError) forcedExitLeft = true;
-    if (rightGrabbed && r && r->PositionError.magnitude() > maxError) forcedExitRight = true;
+    for (GrabHand& h : hands) {
+      const PositionTracker* pt = h.pt.get();
+      if (h.grabbed && pt && pt->PositionError.magnitude() > maxError) h.forcedExit = true;
+    }
   }
 
   // 2. A pending forced-grab request is dropped once the object is held.
-  forcedLeft = false;
-  forcedRight = false;
+  for (GrabHand& h : hands) h.forced = false;
 
   // 3. Inertia floor: a light body's tiny inertia would let the rotation tracker spin it.
   if (body) {
@@ -481,41 +456,38 @@ void ZovGrabInteractable::WhileGrabbed() {
   // 4. Climbing: the tracker's pull on an immovable object moves the player the other way.
   if (climbable) {
     const float threshold = minRetractionForce * climbableFactor;
-    Rigidbody* player = rigBody();
-    if (player) {
-      if (leftGrabbed && l && l->Force.magnitude() > threshold)
-        player->addForce(-l->Force * climbableFactor, engine::ForceMode::Force);
-      if (rightGrabbed && r && r->Force.magnitude() > threshold)
-        player->addForce(-r->Force * climbableFactor, engine::ForceMode::Force);
+    if (Rigidbody* player = rigBody()) {
+      for (const GrabHand& h : hands) {
+        const PositionTracker* pt = h.pt.get();
+        if (h.grabbed && pt && pt->Force.magnitude() > threshold)
+          player->addForce(-pt->Force * climbableFactor, engine::ForceMode::Force);
+      }
     }
   }
 
   // 5. Lag haptics, right hand first.
-  if (rightGrabbed && r) {
-    const float e = r->PositionError.magnitude();
-    if (e > kHapticLag) pulse(false, (e - kHapticLag) * 2.0f);
-  }
-  if (leftGrabbed && l) {
-    const float e = l->PositionError.magnitude();
-    if (e > kHapticLag) pulse(true, (e - kHapticLag) * 2.0f);
+  for (HandSide side : {HandSide::RightHand, HandSide::LeftHand}) {
+    const GrabHand& h = hand(side);
+    const PositionTracker* pt = h.pt.get();
+    if (!h.grabbed || !pt) continue;
+    const float e = pt->PositionError.magnitude();
+    if (e > kHapticLag) pulse(side, (e - kHapticLag) * 2.0f);
   }
 
   // 6.-8. Two sides held: rotation split about the grip-to-grip line.
-  if (leftGrabbed && rightGrabbed) {
-    PositionTracker* b = ptBoth.get();
-    if (!ignoreTransformAxis) {
+  const GrabHand& l = hand(HandSide::LeftHand);
+  const GrabHand& r = hand(HandSide::RightHand);
+  if (l.grabbed && r.grabbed) {
+    // A new grip-to-grip axis always comes with a new target axis for the two-hand tracker.
+    const bool newAxis = !ignoreTransformAxis;
+    if (newAxis) {
       ignoreTransformAxis = makeChild("ignoreTransformAxis");
-      if (l) l->ignoreTransformAxis = ignoreTransformAxis;
-      if (r) r->ignoreTransformAxis = ignoreTransformAxis;
+      for (GrabHand& h : hands)
+        if (PositionTracker* pt = h.pt.get()) pt->ignoreTransformAxis = ignoreTransformAxis;
+    }
+    if (newAxis || !twoHandAxis) {
       twoHandAxis = makeChild("twoHandAxis");
-      if (b) {
-        b->Attach = ignoreTransformAxis;
-        b->TransTarget = twoHandAxis;
-        b->Active = true;
-      }
-    } else if (!twoHandAxis) {
-      twoHandAxis = makeChild("twoHandAxis");
-      if (b) {
+      if (PositionTracker* b = ptBoth.get()) {
         b->Attach = ignoreTransformAxis;
         b->TransTarget = twoHandAxis;
         b->Active = true;
@@ -524,35 +496,35 @@ void ZovGrabInteractable::WhileGrabbed() {
     // Coincident points keep the previous rotation; a vertical line has no roll reference and
     // takes the shortest turn from world forward (Transform::lookAt, Quat::lookRotation).
     Transform* ita = ignoreTransformAxis.get();
-    if (Transform* la = leftAttach.get()) ita->setPosition(la->position());
-    if (Transform* ra = rightAttach.get()) ita->lookAt(ra->position());
+    if (Transform* la = l.attach.get()) ita->setPosition(la->position());
+    if (Transform* ra = r.attach.get()) ita->lookAt(ra->position());
     Transform* tha = twoHandAxis.get();
-    if (Transform* lh = leftHand.get()) tha->setPosition(lh->position());
-    if (Transform* rh = rightHand.get()) tha->lookAt(rh->position());
-  } else if ((foreignRightGrabbed || rightGrabbed) && (foreignLeftGrabbed || leftGrabbed)) {
+    if (Transform* lh = l.controller.get()) tha->setPosition(lh->position());
+    if (Transform* rh = r.controller.get()) tha->lookAt(rh->position());
+  } else if ((r.foreignGrabbed || r.grabbed) && (l.foreignGrabbed || l.grabbed)) {
     if (!ignoreTransformAxis) ignoreTransformAxis = makeChild("ignoreTransformAxis");
     Transform* ita = ignoreTransformAxis.get();
-    if (Transform* f = foreignLeftAttach.get()) ita->setPosition(f->position());
-    if (Transform* f = foreignRightAttach.get()) ita->setPosition(f->position());
-    if (Transform* a = rightAttach.get()) ita->lookAt(a->position());
-    if (Transform* a = leftAttach.get()) ita->lookAt(a->position());
-    if (l) l->ignoreTransformAxis = ignoreTransformAxis;
-    if (r) r->ignoreTransformAxis = ignoreTransformAxis;
+    if (Transform* f = l.foreignAttach.get()) ita->setPosition(f->position());
+    if (Transform* f = r.foreignAttach.get()) ita->setPosition(f->position());
+    if (Transform* a = r.attach.get()) ita->lookAt(a->position());
+    if (Transform* a = l.attach.get()) ita->lookAt(a->position());
+    for (GrabHand& h : hands)
+      if (PositionTracker* pt = h.pt.get()) pt->ignoreTransformAxis = ignoreTransformAxis;
   } else {
     clearTwoHandAxes();
   }
 
   // 9. Centre of mass at the holding controller(s), in the body's own (unscaled) frame.
   if (resetCenterOfMass && body) {
-    Transform* lh = leftHand.get();
-    Transform* rh = rightHand.get();
+    Transform* lh = l.controller.get();
+    Transform* rh = r.controller.get();
     bool have = true;
     Vec3 p;
-    if (leftGrabbed && rightGrabbed && lh && rh)
+    if (l.grabbed && r.grabbed && lh && rh)
       p = (lh->position() + rh->position()) * 0.5f;
-    else if (leftGrabbed && lh)
+    else if (l.grabbed && lh)
       p = lh->position();
-    else if (rightGrabbed && rh)
+    else if (r.grabbed && rh)
       p = rh->position();
     else
       have = false;
@@ -569,8 +541,8 @@ void ZovGrabInteractable::WhileGrabbed() {
 // --- lifecycle ---
 
 void ZovGrabInteractable::onDisable() {
-  if (leftAttach) release(true);
-  if (rightAttach) release(false);
+  for (HandSide side : kHandSides)
+    if (hand(side).attach) release(side);
   // The two-hand tracker is a separate component that would keep turning the object towards a
   // stale axis once this component stops stepping.
   if (ignoreTransformAxis || twoHandAxis || (ptBoth && ptBoth->Active)) clearTwoHandAxes();
@@ -578,18 +550,12 @@ void ZovGrabInteractable::onDisable() {
 
 void ZovGrabInteractable::onDestroy() {
   const int self = gameObject().instanceId();
-  for (int side = 0; side < 2; ++side) {
-    const bool left = side == 0;
-    if (!(left ? leftGrabbed : rightGrabbed)) continue;
-    ZovInteractor* inter = (left ? zovInterLeft : zovInterRight).get();
-    if (!inter || inter->id != self) continue;
-    inter->taken = false;
-    inter->id = -1;
-    inter->IKTarget.reset();
-    inter->zovGrab.reset();
+  for (GrabHand& h : hands) {
+    if (!h.grabbed) continue;
+    if (ZovInteractor* inter = h.interactor.get(); inter && inter->id == self) inter->letGo();
   }
   engine::Scene& s = scene();
-  if (PositionTracker* p = ptLeft.get()) s.destroy(p);
-  if (PositionTracker* p = ptRight.get()) s.destroy(p);
+  for (GrabHand& h : hands)
+    if (PositionTracker* p = h.pt.get()) s.destroy(p);
   if (PositionTracker* p = ptBoth.get()) s.destroy(p);
 }

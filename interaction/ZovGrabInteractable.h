@@ -12,6 +12,14 @@
 // grip-to-grip line ("ignoreTransformAxis" / "twoHandAxis") and forces a release when the object
 // is left more than maxError behind.
 //
+// Who holds what: per hand, one GrabHand record (touch, requests, held flag, grip and
+// animation points, the zone serving that hand, the hand's tracker, interactor and controller),
+// indexed by HandSide; this component is the only writer. It tells the others by calling them:
+// the hand's ZovInteractor (hold / letGo / setIKTarget), the zones (OnSelectEnter /
+// OnSelectExit), connected grabbables (setForeignGrip); a zone answers through
+// setActiveIKZone. The fields named leftGrabbed, ptLeft, ... are those records' members under the names scene
+// dumps, the inspector and the other components know them by.
+//
 // Step order (one physics step, before the trackers, which this component adds after itself):
 // selection edge (OnSelectEnter the step after a grab, OnExit the step after the last release),
 // WhileGrabbed when selected, then the left and the right hand checks. Other components'
@@ -24,8 +32,11 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
+#include "interaction/GrabHand.h"
+#include "interaction/HandSides.h"
 #include "interaction/ZovHand.h"
 
+#include <array>
 #include <vector>
 
 namespace engine {
@@ -75,7 +86,17 @@ class ZovGrabInteractable final : public engine::Component {
   void WhileGrabbed();  // the held step
   void OnExit();        // selection end: OnSelectExit, centre of mass and inertia restored
 
-  // --- fields, in declaration order ---
+  // --- per-hand record ---
+  GrabHand& hand(HandSide s) { return hands[sideIndex(s)]; }
+  const GrabHand& hand(HandSide s) const { return hands[sideIndex(s)]; }
+  bool holds(HandSide s) const { return hand(s).grabbed; }
+  // Called by a zone that starts or stops serving a hand of this object.
+  void setActiveIKZone(HandSide s, ZovIKZone* zone) { hand(s).activeIKZone = zone; }
+  void markIKZoneInUse() { ikZoneInUse = true; }
+  // Called by a connected grabbable when that hand grips it (grip point) or lets go (null).
+  void setForeignGrip(HandSide s, engine::Transform* grip);
+
+  // --- settings, in declaration order ---
   bool twoHandGrab = false;        // may be held by both hands at once
   bool trackRotation = true;       // copied into TrackRotation of both hand trackers every step
   bool forceGrabbable = true;      // distance grab may take it
@@ -89,29 +110,49 @@ class ZovGrabInteractable final : public engine::Component {
   engine::EventList OnHoverEnter, OnHoverExit;    // a hand starts / stops touching
   engine::EventList OnSelectEnter, OnSelectExit;  // first hand holds / no hand holds any more
   engine::Ref<ZovIKZone> forceGrabIKZone;         // zone for forced grabs; they need it
-  std::vector<engine::Ref<ZovIKZone>> ikZones;    // found on first update (this object, children)
   std::vector<engine::Ref<ZovGrabInteractable>> connectGrabInteractables;
   std::vector<engine::Ref<engine::Collider>> ignoreColliders;  // for other components
-  bool leftHandHover = false, rightHandHover = false;
-  int leftHandCols = 0, rightHandCols = 0;  // hand colliders inside the trigger volumes
-  engine::Ref<VRInput> vrInput;             // the one on the object tagged "Player"
-  bool forcedLeft = false, forcedRight = false;  // grab request for the next step
-  bool leftGrabbed = false, rightGrabbed = false;
-  bool foreignLeftGrabbed = false, foreignRightGrabbed = false;  // hand holds a connected object
-  engine::Ref<engine::Transform> foreignRightAttach, foreignLeftAttach;
-  engine::Ref<ZovIKZone> activeIKZoneLeft, activeIKZoneRight;  // written by the zones
-  engine::Ref<engine::Transform> leftAnimationAttach, rightAnimationAttach;
-  engine::Ref<engine::Transform> rightAttach, leftAttach;
-  engine::Ref<PositionTracker> ptLeft, ptRight, ptBoth;  // added on first update
-  engine::Ref<engine::Transform> leftHandPhysical, rightHandPhysical;
-  engine::Ref<engine::Transform> leftHand, rightHand;  // controller objects (tracking targets)
-  engine::Ref<ZovInteractor> zovInterLeft, zovInterRight;
+
+  // --- run-time state ---
+  std::vector<engine::Ref<ZovIKZone>> ikZones;  // found on first update (this object, children)
+  // Who holds what, per hand (indexed by HandSide). The names below are the same fields under
+  // the names other components, scene dumps and the inspector know them by.
+  std::array<GrabHand, 2> hands;
+  bool& leftHandHover = hands[0].hover;
+  bool& rightHandHover = hands[1].hover;
+  int& leftHandCols = hands[0].cols;
+  int& rightHandCols = hands[1].cols;
+  bool& forcedLeft = hands[0].forced;  // grab request for the next step
+  bool& forcedRight = hands[1].forced;
+  bool& leftGrabbed = hands[0].grabbed;
+  bool& rightGrabbed = hands[1].grabbed;
+  bool& foreignLeftGrabbed = hands[0].foreignGrabbed;  // hand holds a connected object
+  bool& foreignRightGrabbed = hands[1].foreignGrabbed;
+  engine::Ref<engine::Transform>& foreignLeftAttach = hands[0].foreignAttach;
+  engine::Ref<engine::Transform>& foreignRightAttach = hands[1].foreignAttach;
+  engine::Ref<ZovIKZone>& activeIKZoneLeft = hands[0].activeIKZone;  // set by the zones
+  engine::Ref<ZovIKZone>& activeIKZoneRight = hands[1].activeIKZone;
+  engine::Ref<engine::Transform>& leftAnimationAttach = hands[0].animationAttach;
+  engine::Ref<engine::Transform>& rightAnimationAttach = hands[1].animationAttach;
+  engine::Ref<engine::Transform>& leftAttach = hands[0].attach;
+  engine::Ref<engine::Transform>& rightAttach = hands[1].attach;
+  engine::Ref<PositionTracker>& ptLeft = hands[0].pt;  // added on first update
+  engine::Ref<PositionTracker>& ptRight = hands[1].pt;
+  engine::Ref<engine::Transform>& leftHandPhysical = hands[0].physical;
+  engine::Ref<engine::Transform>& rightHandPhysical = hands[1].physical;
+  engine::Ref<engine::Transform>& leftHand = hands[0].controller;  // tracking targets
+  engine::Ref<engine::Transform>& rightHand = hands[1].controller;
+  engine::Ref<ZovInteractor>& zovInterLeft = hands[0].interactor;
+  engine::Ref<ZovInteractor>& zovInterRight = hands[1].interactor;
+  bool& forcedExitLeft = hands[0].forcedExit;  // release request for this step
+  bool& forcedExitRight = hands[1].forcedExit;
+  engine::Ref<VRInput> vrInput;  // the one on the object tagged "Player"
+  engine::Ref<PositionTracker> ptBoth;  // two-hand tracker, added on first update
   engine::Ref<engine::Transform> twoHandAxis, ignoreTransformAxis;
   bool lastIsSelected = false;
   bool isSelected = false;               // held by at least one hand
   bool isSelectedWithBothHands = false;  // never set here
   bool isTaken = false;                  // held and not twoHandGrab: the other hand cannot grab
-  bool forcedExitRight = false, forcedExitLeft = false;  // release request for this step
   engine::Ref<engine::Rigidbody> rigid;
   engine::Ref<engine::Transform> rig;  // object tagged "Player"
   float justGrabbedCounter = 0;        // s since the object became held; 0 while not held
@@ -120,17 +161,19 @@ class ZovGrabInteractable final : public engine::Component {
   bool onlyMoveWhenGrabbed = false;
   bool ignoreGrabbedEntrys = false;
   bool useToClimbObject = false;
-  bool ikZoneInUse = false;
+  bool ikZoneInUse = false;  // a zone on this object has started
   engine::EventList OnFirstSelectEnter, OnLastSelectExit;
   ZovHand zovRightHand, zovLeftHand;
 
  private:
   void lookUpRig();
-  void handStep(bool left);
-  void grab(bool left);
-  void release(bool left);
+  void handStep(HandSide s);
+  void grab(HandSide s);
+  void release(HandSide s);
+  void updateHover(GrabHand& h, bool entered);
   void clearTwoHandAxes();
-  void pulse(bool left, float amplitude);
+  void pulse(HandSide s, float amplitude);
+  bool alignsWithController() const;
   engine::Transform* makeChild(const char* name);
   void destroyChild(engine::Ref<engine::Transform>& t);
   engine::Rigidbody* rigBody();

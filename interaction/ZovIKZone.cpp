@@ -6,87 +6,92 @@
 #include "interaction/ZovInteractor.h"
 #include "player/VRRig.h"
 
-void ZovIKZone::visit(engine::FieldVisitor& v) {
-  v.field("leftHand", leftHand);
-  v.field("rightHand", rightHand);
-  v.field("interactable", interactable);
-  v.field("animationRig", animationRig);
-  v.field("colsL", colsL);
-  v.field("colsR", colsR);
-  v.field("hoverLeft", hoverLeft);
-  v.field("hoverRight", hoverRight);
-  v.field("selectedRight", selectedRight);
-  v.field("selectedLeft", selectedLeft);
-  v.field("isSelected", isSelected);
-  v.field("ikZoneTaken", ikZoneTaken);
-  v.field("leftIKHandRoot", leftIKHandRoot);
-  v.field("rightIKHandRoot", rightIKHandRoot);
-  v.field("lostZovGrab", lostZovGrab);
-}
+namespace {
 
-engine::Transform* ZovIKZone::avatarAttach(bool left) const {
-  const VRRig* r = animationRig.get();
-  if (!r) return nullptr;
-  return (left ? r->leftHand : r->rightHand).hand.attach.get();
-}
+constexpr const char* kPhysicalTags[2] = {"LeftHandPhysical", "RightHandPhysical"};
 
-static ZovGrabInteractable* grabOnParent(const engine::Transform& t) {
+ZovGrabInteractable* grabOnParent(const engine::Transform& t) {
   engine::Transform* p = t.parent();
   return p ? p->gameObject().getComponent<ZovGrabInteractable>() : nullptr;
 }
 
+}  // namespace
+
+void ZovIKZone::visit(engine::FieldVisitor& v) {
+  v.state("leftHand", leftHand);
+  v.state("rightHand", rightHand);
+  v.field("interactable", interactable);
+  v.field("animationRig", animationRig);
+  v.state("colsL", colsL);
+  v.state("colsR", colsR);
+  v.state("hoverLeft", hoverLeft);
+  v.state("hoverRight", hoverRight);
+  v.state("selectedRight", selectedRight);
+  v.state("selectedLeft", selectedLeft);
+  v.state("isSelected", isSelected);
+  v.state("ikZoneTaken", ikZoneTaken);
+  v.field("leftIKHandRoot", leftIKHandRoot);
+  v.field("rightIKHandRoot", rightIKHandRoot);
+  v.state("lostZovGrab", lostZovGrab);
+}
+
+engine::Transform* ZovIKZone::avatarAttach(HandSide s) const {
+  const VRRig* r = animationRig.get();
+  if (!r) return nullptr;
+  return bySide(s, r->leftHand, r->rightHand).hand.attach.get();
+}
+
 void ZovIKZone::onFirstUpdate() {
-  if (engine::GameObject* g = scene().findWithTag("LeftHandPhysical")) leftHand = g->getComponent<ZovInteractor>();
-  if (engine::GameObject* g = scene().findWithTag("RightHandPhysical")) rightHand = g->getComponent<ZovInteractor>();
+  for (HandSide s : kHandSides)
+    if (engine::GameObject* g = scene().findWithTag(kPhysicalTags[sideIndex(s)]))
+      sides[sideIndex(s)].hand = g->getComponent<ZovInteractor>();
   if (!interactable) interactable = grabOnParent(transform());
-  if (ZovGrabInteractable* g = interactable.get()) g->ikZoneInUse = true;
+  if (ZovGrabInteractable* g = interactable.get()) g->markIKZoneInUse();
 }
 
-void ZovIKZone::onTriggerEnter(engine::Collider& other) {
+void ZovIKZone::countHand(engine::Collider& other, int delta) {
   const int side = ZovGrabInteractable::handSideOf(other);
-  if (side == 0) ++colsL;
-  if (side == 1) ++colsR;
-  hoverLeft = colsL > 0;
-  hoverRight = colsR > 0;
+  if (side >= 0) {
+    int& cols = sides[side].cols;
+    // An unmatched exit (a collider that entered before this zone existed) must not leave a
+    // negative count that would swallow the next enter.
+    if (delta > 0 || cols > 0) cols += delta;
+  }
+  for (Side& s : sides) s.hover = s.cols > 0;
 }
 
-void ZovIKZone::onTriggerExit(engine::Collider& other) {
-  const int side = ZovGrabInteractable::handSideOf(other);
-  // An unmatched exit (a collider that entered before this zone existed) must not leave a
-  // negative count that would swallow the next enter.
-  if (side == 0 && colsL > 0) --colsL;
-  if (side == 1 && colsR > 0) --colsR;
-  hoverLeft = colsL > 0;
-  hoverRight = colsR > 0;
+void ZovIKZone::onTriggerEnter(engine::Collider& other) { countHand(other, +1); }
+void ZovIKZone::onTriggerExit(engine::Collider& other) { countHand(other, -1); }
+
+void ZovIKZone::serve(HandSide s, ZovGrabInteractable& g) {
+  g.setActiveIKZone(s, this);
+  sides[sideIndex(s)].selected = true;
+  ikZoneTaken = true;
 }
 
 void ZovIKZone::OnSelectEnter(bool left, bool forced) {
   ZovGrabInteractable* g = interactable.get();
   if (!g) return;
-  if ((left && forced) || (g->leftGrabbed && hoverLeft && !ikZoneTaken)) {
-    g->activeIKZoneLeft = this;
-    selectedLeft = true;
-    ikZoneTaken = true;
-  } else if ((g->rightGrabbed && hoverRight && !ikZoneTaken) || (!left && forced)) {
-    g->activeIKZoneRight = this;
-    selectedRight = true;
-    ikZoneTaken = true;
+  // A forced grab names its hand and is served regardless of touch; a normal grab (left and
+  // forced false) is served for the hand that holds the grabbable and touches this free zone,
+  // the left hand first.
+  for (HandSide s : kHandSides) {
+    const bool named = forced && isLeft(s) == left;
+    if (named || (g->holds(s) && sides[sideIndex(s)].hover && !ikZoneTaken)) {
+      serve(s, *g);
+      return;
+    }
   }
 }
 
 void ZovIKZone::OnSelectExit(bool left) {
-  ZovGrabInteractable* g = interactable.get();
-  if (selectedLeft && left) {
-    if (ZovInteractor* i = leftHand.get()) i->IKTarget.reset();
-    if (g) g->activeIKZoneLeft.reset();
-    selectedLeft = false;
-    ikZoneTaken = false;
-  } else if (selectedRight && !left) {
-    if (ZovInteractor* i = rightHand.get()) i->IKTarget.reset();
-    if (g) g->activeIKZoneRight.reset();
-    selectedRight = false;
-    ikZoneTaken = false;
-  }
+  const HandSide s = sideOf(left);
+  Side& side = sides[sideIndex(s)];
+  if (!side.selected) return;
+  if (ZovInteractor* i = side.hand.get()) i->clearIKTarget();
+  if (ZovGrabInteractable* g = interactable.get()) g->setActiveIKZone(s, nullptr);
+  side.selected = false;
+  ikZoneTaken = false;
 }
 
 void ZovIKZone::onUpdate() {

@@ -11,6 +11,9 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
+#include "interaction/HandSides.h"
+
+#include <array>
 
 class ZovGrabInteractable;
 class ZovInteractor;
@@ -19,6 +22,15 @@ class VRRig;
 class ZovIKZone final : public engine::Component {
   ZOV_COMPONENT(ZovIKZone)
  public:
+  // One hand as the zone sees it, indexed by HandSide.
+  struct Side {
+    engine::Ref<ZovInteractor> hand;            // the hand's interactor (found by tag)
+    int cols = 0;                               // this hand's colliders inside the zone
+    bool hover = false;                         // cols > 0
+    bool selected = false;                      // the zone serves this hand
+    engine::Ref<engine::Transform> ikHandRoot;  // posed hand root: the pose the avatar's hand takes
+  };
+
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
   void onUpdate() override;
@@ -33,20 +45,31 @@ class ZovIKZone final : public engine::Component {
   void OnSelectExit(bool left);
 
   // The posed hand root of a side (the pose the avatar's hand must take), or null.
-  engine::Transform* handRoot(bool left) const { return (left ? leftIKHandRoot : rightIKHandRoot).get(); }
+  engine::Transform* handRoot(HandSide s) const { return sides[sideIndex(s)].ikHandRoot.get(); }
   // The avatar rig's hand attach transform of that side (its local pose is the controller-to-
   // hand offset), or null without a rig.
-  engine::Transform* avatarAttach(bool left) const;
+  engine::Transform* avatarAttach(HandSide s) const;
 
-  // --- fields ---
-  engine::Ref<ZovInteractor> leftHand, rightHand;  // tagged "LeftHandPhysical"/"RightHandPhysical"
-  engine::Ref<ZovGrabInteractable> interactable;   // the one on the parent object
-  engine::Ref<VRRig> animationRig;                  // the avatar rig (designer-set)
-  int colsL = 0, colsR = 0;                         // hand colliders inside the zone
-  bool hoverLeft = false, hoverRight = false;
-  bool selectedRight = false, selectedLeft = false;
+  // --- settings ---
+  engine::Ref<ZovGrabInteractable> interactable;  // default: the one on the parent object
+  engine::Ref<VRRig> animationRig;                 // the avatar rig (designer-set)
+  // --- per-hand records: run-time state, except the posed hand roots (designer-set) ---
+  std::array<Side, 2> sides;
+  engine::Ref<ZovInteractor>& leftHand = sides[0].hand;  // tagged "LeftHandPhysical"
+  engine::Ref<ZovInteractor>& rightHand = sides[1].hand;  // tagged "RightHandPhysical"
+  int& colsL = sides[0].cols;
+  int& colsR = sides[1].cols;
+  bool& hoverLeft = sides[0].hover;
+  bool& hoverRight = sides[1].hover;
+  bool& selectedLeft = sides[0].selected;
+  bool& selectedRight = sides[1].selected;
   bool isSelected = false;   // serves either hand (refreshed per frame)
   bool ikZoneTaken = false;  // serves a hand; at most one at a time
-  engine::Ref<engine::Transform> leftIKHandRoot, rightIKHandRoot;  // posed hand roots
+  engine::Ref<engine::Transform>& leftIKHandRoot = sides[0].ikHandRoot;
+  engine::Ref<engine::Transform>& rightIKHandRoot = sides[1].ikHandRoot;
   bool lostZovGrab = false;
+
+ private:
+  void countHand(engine::Collider& other, int delta);
+  void serve(HandSide s, ZovGrabInteractable& g);
 };

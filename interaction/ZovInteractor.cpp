@@ -7,12 +7,26 @@
 
 void ZovInteractor::UpdateInput() {
   const VRInput* input = vrInput.get();
-  gripInput = input ? (left ? input->leftGrab : input->rightGrab) : 0.0f;
+  gripInput = input ? bySide(side(), input->leftGrab, input->rightGrab) : 0.0f;
+}
+
+void ZovInteractor::hold(ZovGrabInteractable& g) {
+  if (taken) return;
+  taken = true;
+  zovGrab = &g;
+  id = g.gameObject().instanceId();
+}
+
+void ZovInteractor::letGo() {
+  taken = false;
+  id = -1;
+  zovGrab.reset();
+  IKTarget.reset();
 }
 
 void ZovInteractor::onFirstUpdate() {
   left = gameObject().compareTag("LeftHandPhysical");
-  if (const VRRig* r = rig.get()) animatedHand = left ? r->leftHand.hand.rigTarget : r->rightHand.hand.rigTarget;
+  if (const VRRig* r = rig.get()) animatedHand = bySide(side(), r->leftHand, r->rightHand).hand.rigTarget;
   if (!vrInput)
     if (engine::Transform* parent = transform().parent()) vrInput = parent->gameObject().getComponentInParent<VRInput>();
 }
@@ -54,17 +68,17 @@ void ZovInteractor::pinMassProperties() {
 }
 
 void ZovInteractor::visit(engine::FieldVisitor& v) {
-  v.field("taken", taken);
-  v.field("id", id);
-  v.field("zovGrab", zovGrab);
-  v.field("IKTarget", IKTarget);
+  v.state("taken", taken);
+  v.state("id", id);
+  v.state("zovGrab", zovGrab);
+  v.state("IKTarget", IKTarget);
   v.field("rig", rig);
   v.field("colliders", colliders);
-  v.field("left", left);
-  v.field("hot", hot);
-  v.field("hotCounter", hotCounter);
-  v.field("animatedHand", animatedHand);
+  v.state("left", left);
+  v.state("hot", hot);
+  v.state("hotCounter", hotCounter);
+  v.state("animatedHand", animatedHand);
   v.field("vrInput", vrInput);
-  v.field("gripInput", gripInput);
+  v.state("gripInput", gripInput);
   v.method("UpdateInput", this, &ZovInteractor::UpdateInput);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // ZovInteractor: a physical hand's side of a grab. It holds which object the hand holds
-// (written by the grabbable on grab and release), where the avatar's hand is fixed meanwhile
-// (IKTarget, read by the body rig), and whether the hand may start a grab (hot).
+// (the grabbable calls hold / letGo on grab and release), where the avatar's hand is fixed
+// meanwhile (IKTarget, read by the body rig; set by the grabbable, cleared by it or by the zone
+// that served the hand), and whether the hand may start a grab (hot).
 //
 // Each physics step:
 //   1. while taken, the hand's solid colliders are off, so the hand does not fight what it
@@ -20,8 +21,8 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
+#include "interaction/HandSides.h"
 #include "interaction/ZovGrabInteractable.h"
-#include "player/ColliderRefField.h"
 #include "player/VRInput.h"
 #include "player/VRRig.h"
 
@@ -36,11 +37,23 @@ class ZovInteractor final : public engine::Component {
   // gripInput = the left grip axis of vrInput when left, else the right one (0 without input).
   void UpdateInput();
 
+  // This hand's side, from `left` (valid from the first update on).
+  HandSide side() const { return sideOf(left); }
+  // The hand starts holding g (taken, zovGrab, id); a hand that already holds keeps what it holds.
+  void hold(ZovGrabInteractable& g);
+  // The hand holds nothing any more: taken false, id -1, zovGrab and IKTarget none.
+  void letGo();
+  // True when the hand holds an object other than the one with this instance number.
+  bool holdsOther(int objectId) const { return taken && id != objectId; }
+  // Where the avatar's hand is fixed while holding (none: the hand follows its controller).
+  void setIKTarget(engine::Transform* t) { IKTarget = t; }
+  void clearIKTarget() { IKTarget.reset(); }
+
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
   void onPhysicsStep() override;
 
-  // --- fields ---
+  // --- fields (settings: rig, colliders, vrInput; the rest is run-time state) ---
   bool taken = false;  // the hand holds an object
   int id = 0;          // instance number of the held object; -1 after every release
   engine::Ref<ZovGrabInteractable> zovGrab;  // the held object

@@ -6,7 +6,6 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "player/ColliderRefField.h"  // before visit(): noInterCollision is a Ref<Collider> list
 
 #include <cmath>
 

@@ -34,7 +34,7 @@ class VRInput final : public engine::Component {
 
   // --- fields, in declaration order ---
   engine::XRHand leftSource = engine::XRHand::Left;  // designer-set to the left controller
-  engine::XRHand rightSource = engine::XRHand::Left;  // designer-set to the right controller
+  engine::XRHand rightSource = engine::XRHand::Right;  // designer-set to the right controller
   engine::Vec2 rightJoystick;
   engine::Vec2 leftJoystick;
   float leftTrigger = 0;  // 0..1

@@ -14,10 +14,12 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/XRSystem.h"
+#include "game/GameComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "interaction/ZovGrabInteractable.h"
 #include "player/PlayerComponents.h"
@@ -84,7 +86,11 @@ struct RoomScene {
     world.addSystem<engine::XRSystem>(world, std::move(dev));
     configurePlayerLayers(world.addSystem<engine::PhysicsWorld>(world));
     auto& assets = world.addSystem<engine::Assets>(world, contentDir());
+    // Every type the room file names must be known, or nothing of it loads (its renderers and
+    // the game-data object are dropped below with everything but the room's geometry).
     engine::registerPhysicsComponents(assets.registry());
+    engine::registerRenderComponents(assets.registry());
+    registerGameComponents(assets.registry());
     registerCoreComponents(assets.registry());
     registerPlayerComponents(assets.registry());
     registerInteractionComponents(assets.registry());

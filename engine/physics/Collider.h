@@ -62,6 +62,8 @@ struct Bounds {
 
 class Collider : public Component {
  public:
+  // For Ref<Collider> fields: any concrete collider kind fits (its own ZOV_COMPONENT name hides this).
+  static constexpr const char* kTypeName = "Collider";
   ~Collider() override;
 
   void visit(FieldVisitor& v) override;

@@ -104,6 +104,21 @@ TEST(VRInput, EachControlLandsInItsOwnField) {
   EXPECT_FALSE(in.thumbstickPressedR);
 }
 
+TEST(VRInput, ANewInputReadsEachSideFromItsOwnController) {
+  // No sources set: the defaults must not read one controller for both sides.
+  PlayerWorld w;
+  VRInput& in = w.scene().createObject("Input").addComponent<VRInput>();
+  w.timeline().addKey(0.0, [](TimelineFrame& f) {
+    hand(f, XRHand::Left).grip = 0.3f;
+    hand(f, XRHand::Right).grip = 0.8f;
+  });
+  w.step();
+  EXPECT_FLOAT_EQ(in.leftGrab, 0.3f);
+  EXPECT_FLOAT_EQ(in.rightGrab, 0.8f);
+  EXPECT_TRUE(in.GrabPressedR);
+  EXPECT_FALSE(in.GrabPressedL);
+}
+
 TEST(VRInput, ADroppedControllerIsFoundAgainInTheFirstStepItIsBack) {
   PlayerWorld w;
   VRInput& in = addInput(w);

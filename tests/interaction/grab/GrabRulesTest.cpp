@@ -2,6 +2,7 @@
 // climbing threshold, the two-hand axes' look rotation, the centre of mass and forced grabs.
 // Held states are set up directly on the component where a scripted hand would only add noise.
 #include "GrabWorld.h"
+#include "interaction/ControllerAlignedGrip.h"
 #include "interaction/ZovIKZone.h"
 #include "player/VRRig.h"
 
@@ -194,6 +195,43 @@ TEST(GrabRules, ResetCenterOfMassSitsAtTheControllersNotTheGrips) {
   }
 }
 
+TEST(GrabRules, ReleaseRestoresCentreOfMassAndInertiaEachByItsOwnKind) {
+  // Before the grab each of the two is the host's automatic value or a designer's; holding
+  // moves both (centre of mass to the controller, inertia floored at 0.3). In the step after
+  // the last hand lets go each comes back by its own kind: automatic ones recomputed, designer
+  // ones as they were set.
+  struct Case {
+    bool designerCenter, designerInertia;
+  };
+  const Vec3 designerCenter{0.03f, -0.02f, 0.04f};
+  const Vec3 designerInertia{0.01f, 0.02f, 0.05f};
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(std::string(c.designerCenter ? "designer" : "automatic") + " centre, " +
+                 (c.designerInertia ? "designer" : "automatic") + " inertia");
+    GrabWorld w;
+    auto box = w.box("Box", {0.5f, 0.1f, 1.0f}, {0.2f, 0.2f, 0.2f}, 1.0f);
+    w.world.frame(kH);
+    const Vec3 autoCenter = box.body->centerOfMass(), autoInertia = box.body->inertiaTensor();
+    if (c.designerCenter) box.body->setCenterOfMass(designerCenter);
+    if (c.designerInertia) box.body->setInertiaTensor(designerInertia);
+    const Vec3 wantCenter = c.designerCenter ? designerCenter : autoCenter;
+    const Vec3 wantInertia = c.designerInertia ? designerInertia : autoInertia;
+
+    box.grab->resetCenterOfMass = true;
+    box.grab->leftGrabbed = true;  // held for one step: the grip is open, so that step lets go
+    w.step();
+    ASSERT_FALSE(box.grab->leftGrabbed);
+    ASSERT_GT((box.body->centerOfMass() - wantCenter).magnitude(), 0.5f) << "held: centre at the controller";
+    ASSERT_GT((box.body->inertiaTensor() - wantInertia).magnitude(), 0.1f) << "held: inertia floored";
+
+    w.step();  // selection end
+    EXPECT_LT((box.body->centerOfMass() - wantCenter).magnitude(), 1e-5f);
+    EXPECT_LT((box.body->inertiaTensor() - wantInertia).magnitude(), 1e-6f);
+    EXPECT_EQ(box.body->automaticCenterOfMass(), !c.designerCenter);
+    EXPECT_EQ(box.body->automaticInertiaTensor(), !c.designerInertia);
+  }
+}
+
 TEST(GrabRules, ForcedGrabNeedsTheForceGrabZoneAndServesTheNamedHand) {
   GrabWorld w;
   auto box = w.box("Box", {0.5f, 0.1f, 1.5f}, {0.2f, 0.2f, 0.2f}, 1.0f);
@@ -254,8 +292,8 @@ TEST(GrabRules, ConnectedGrabbablesSeeTheOtherObjectsGripPoints) {
 }
 
 namespace {
-// Stands in for the firearm component (a library above this one): only its type name matters.
-class Gun final : public engine::Component {
+// Stands in for the firearm component (a library above this one): only the tag it carries matters.
+class Gun final : public engine::Component, public ControllerAlignedGrip {
   ZOV_COMPONENT(Gun)
 };
 }  // namespace

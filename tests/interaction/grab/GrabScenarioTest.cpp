@@ -206,40 +206,49 @@ TEST(GrabScenario, HeavyObjectLagsAndPulsesInProportion) {
 }
 
 TEST(GrabScenario, DraggingAgainstAWallBeyondMaxErrorForcesARelease) {
-  GrabWorld w;
-  const Vec3 at{-0.2f, 0.1f, 0.55f};
-  auto box = w.box("Box", at, {0.2f, 0.2f, 0.2f}, 1.0f);
-  w.wall({0, 1.0f, 1.0f}, {4.0f, 2.0f, 0.2f});  // front face at z = 0.9
-  w.world.frame(kH);
-  touchBoxTop(w, L, at);
-  w.setGrip(L, 1.0f);
-  ASSERT_TRUE(w.runUntil([&] { return box.grab->leftGrabbed; }, 0.3));
-  // Lift, then push the controller 1.5 m through the wall within 0.3 s: the box stops at it.
-  w.move(L, {-0.2f, 0.8f, 0.5f}, 1.0f, 0.2);
-  w.run(0.25);
-  w.move(L, {-0.2f, 0.8f, 2.6f}, 1.0f, 0.3);
-  // The counter before each step: the release must come in the first step that starts with a
-  // full second of holding (the error is far beyond maxError by then), not earlier or later.
-  float before = box.grab->justGrabbedCounter, atRelease = -1;
-  ASSERT_TRUE(w.runUntil(
-      [&] {
-        if (!box.grab->leftGrabbed) {
-          atRelease = before;
-          return true;
-        }
-        before = box.grab->justGrabbedCounter;
-        return false;
-      },
-      2.0));
-  EXPECT_GE(atRelease, 1.0f - 1e-4f) << "no forced release in the first second of holding";
-  EXPECT_LT(atRelease, 1.0f + kH) << "released in the first step after one second";
-  EXPECT_LT(box.object->transform().position().z, 0.9f) << "the box stayed on this side of the wall";
-  EXPECT_GT(box.grab->ptLeft->PositionError.magnitude(), box.grab->maxError);
-  EXPECT_FALSE(box.grab->forcedExitLeft) << "the request was consumed by the release";
-  EXPECT_FALSE(w.interL->taken);
-  // The grip is still pressed: the box is not grabbed again while the hand is away from it.
-  w.run(0.3);
-  EXPECT_FALSE(box.grab->leftGrabbed);
+  // The same drag for each hand: the box in front of that hand, the controller pushed through
+  // the wall.
+  for (const int side : {L, R}) {
+    SCOPED_TRACE(side == L ? "left hand" : "right hand");
+    const float x = side == L ? -0.2f : 0.2f;
+    GrabWorld w;
+    const Vec3 at{x, 0.1f, 0.55f};
+    auto box = w.box("Box", at, {0.2f, 0.2f, 0.2f}, 1.0f);
+    const GrabHand& held = box.grab->hands[side];
+    ZovInteractor* inter = side == L ? w.interL : w.interR;
+    w.wall({0, 1.0f, 1.0f}, {4.0f, 2.0f, 0.2f});  // front face at z = 0.9
+    w.world.frame(kH);
+    touchBoxTop(w, side, at);
+    w.setGrip(side, 1.0f);
+    ASSERT_TRUE(w.runUntil([&] { return held.grabbed; }, 0.3));
+    // Lift, then push the controller 1.5 m through the wall within 0.3 s: the box stops at it.
+    w.move(side, {x, 0.8f, 0.5f}, 1.0f, 0.2);
+    w.run(0.25);
+    w.move(side, {x, 0.8f, 2.6f}, 1.0f, 0.3);
+    // The counter before each step: the release must come in the first step that starts with a
+    // full second of holding (the error is far beyond maxError by then), not earlier or later.
+    float before = box.grab->justGrabbedCounter, atRelease = -1;
+    ASSERT_TRUE(w.runUntil(
+        [&] {
+          if (!held.grabbed) {
+            atRelease = before;
+            return true;
+          }
+          before = box.grab->justGrabbedCounter;
+          return false;
+        },
+        2.0));
+    EXPECT_GE(atRelease, 1.0f - 1e-4f) << "no forced release in the first second of holding";
+    EXPECT_LT(atRelease, 1.0f + kH) << "released in the first step after one second";
+    EXPECT_LT(box.object->transform().position().z, 0.9f) << "the box stayed on this side of the wall";
+    EXPECT_GT(held.pt->PositionError.magnitude(), box.grab->maxError);
+    EXPECT_FALSE(held.forcedExit) << "the request was consumed by the release";
+    EXPECT_FALSE(inter->taken);
+    EXPECT_FALSE(box.grab->hands[1 - side].grabbed) << "the other hand never held it";
+    // The grip is still pressed: the box is not grabbed again while the hand is away from it.
+    w.run(0.3);
+    EXPECT_FALSE(held.grabbed);
+  }
 }
 
 TEST(GrabScenario, TheOtherHandCannotTakeAOneHandedObjectUntilItIsLetGo) {
