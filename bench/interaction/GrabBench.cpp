@@ -17,6 +17,7 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/UIComponents.h"
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/XRSystem.h"
 #include "game/GameComponents.h"
@@ -94,6 +95,7 @@ struct RoomScene {
     registerCoreComponents(assets.registry());
     registerPlayerComponents(assets.registry());
     registerInteractionComponents(assets.registry());
+    engine::registerUIComponents(assets.registry());  // the room's menu
 
     std::vector<GameObject*> roots;
     std::string error;
