@@ -2,15 +2,19 @@
 
 #include "content/HumanoidAssets.h"
 #include "content/HumanoidComponents.h"
+#include "content/ProceduralSounds.h"
 #include "core/CoreComponents.h"
 #include "engine/animation/AnimationComponents.h"
 #include "engine/animation/AnimationSystem.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/navigation/NavigationComponents.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshLibrary.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/Application.h"
 #include "engine/ui/UIComponents.h"
@@ -56,12 +60,16 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   configurePlayerLayers(w.addSystem<engine::PhysicsWorld>(w));
   registerHumanoidAssets(engine::AnimationSystem::of(w).assets());
   w.addSystem<engine::NavigationSystem>(w);
+  // Silent until a viewer installs an output backend; the state is the same either way.
+  registerProceduralSounds(w.addSystem<engine::AudioSystem>(w).assets());
+  w.addSystem<engine::MeshLibrary>();
   w.addSystem<engine::UISystem>(w);
   engine::Assets& assets = w.addSystem<engine::Assets>(w, content);
   engine::ComponentRegistry& r = assets.registry();
   engine::registerPhysicsComponents(r);
   engine::registerAnimationComponents(r);
   engine::registerNavigationComponents(r);
+  engine::registerAudioComponents(r);
   engine::registerRenderComponents(r);
   engine::registerUIComponents(r);
   registerCoreComponents(r);

@@ -4,6 +4,8 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/OpenALBackend.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Screenshot.h"
@@ -79,6 +81,9 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   options.seed = static_cast<uint64_t>(seed);
   options.device = std::move(device);
   setUpGameWorld(world, std::move(options));
+  // Sound is heard only in the viewer; without a device the game runs silently (one log line).
+  if (engine::AudioSystem* audio = world.system<engine::AudioSystem>())
+    audio->setBackend(engine::openOpenALBackend(world.log()));
   engine::Assets* assets = engine::Assets::get(world);
   if (assets && !assets->registry().has("Renderer")) engine::registerRenderComponents(assets->registry());
 

@@ -1,3 +1,5 @@
+// The collider components: settings, world shapes, closest points and bounds. Not a pass of
+// the step: setters mark the collider for rebuilding, which flush (BodyBuilding.cpp) does.
 #include "engine/physics/Collider.h"
 
 #include "engine/physics/PhysicsInternal.h"
@@ -5,6 +7,8 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,6 @@
+// The Rigidbody component: settings, velocities, mass properties and pushes. Not a pass of the
+// step: pushes are queued (ForceAccumulator) for force application, and setting changes mark
+// the body for rebuilding by flush (BodyBuilding.cpp).
 #include "engine/physics/Rigidbody.h"
 
 #include "engine/physics/PhysicsInternal.h"
