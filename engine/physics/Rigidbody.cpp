@@ -3,6 +3,7 @@
 // the body for rebuilding by flush (BodyBuilding.cpp).
 #include "engine/physics/Rigidbody.h"
 
+#include "engine/math/MathUtil.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
@@ -264,6 +265,17 @@ void Rigidbody::sleep() {
 }
 void Rigidbody::wakeUp() {
   if (btRigidBody* rb = state_->rb.get()) rb->activate(true);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::string Rigidbody::checkFields() const {
+  if (!(mass_ > 0.0f)) return "mass: must be > 0 kg, got " + formatFloat(mass_);
+  if (!(drag_ >= 0.0f)) return "drag: must be >= 0, got " + formatFloat(drag_);
+  if (!(angularDrag_ >= 0.0f)) return "angularDrag: must be >= 0, got " + formatFloat(angularDrag_);
+  return {};
 }
 
 }  // namespace engine

@@ -19,6 +19,7 @@
 #include "engine/scene/Object.h"
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 namespace engine {
@@ -68,6 +69,10 @@ class Component : public Object {
   // The reflected fields: designer settings (v.field) and run-time state (v.state); see
   // FieldVisitor.
   virtual void visit(FieldVisitor&) {}
+  // Run by the scene and template loaders once a file has set the fields: empty when they make
+  // sense, else one problem naming the field and its valid range ("mass: must be > 0 kg, got
+  // -1"), which fails the load. Setters called at run time keep their own conventions.
+  virtual std::string checkFields() const { return {}; }
   // Lower runs earlier within each callback point; ties keep creation order.
   virtual int executionOrder() const { return 0; }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <filesystem>
 
 namespace {
@@ -22,7 +24,8 @@ TEST(RenderShowcase, RunsHeadlessWithWhatAPlayerWouldSee) {
   zovapp::GameSetupOptions o;
   o.dataDir = std::filesystem::temp_directory_path() / "zov_render_showcase";
   ASSERT_TRUE(zovapp::setUpGameWorld(w, std::move(o)));
-  ASSERT_TRUE(zovapp::loadSceneArgument(w, "1"));
+  std::string error;
+  ASSERT_TRUE(zovapp::loadSceneArgument(w, "1", error)) << error;
   Scene& s = w.scene();
   GameObject* walker = s.find("Walker");
   ASSERT_NE(walker, nullptr);

@@ -26,7 +26,8 @@ TEST(GameAudio, SceneSoundsPlayByNameInAHeadlessRunWithoutOpenAL) {
     {"name": "Head", "tag": "MainCamera", "position": [0, 1.7, 0]}]})";
   engine::World w;
   ASSERT_TRUE(zovapp::setUpGameWorld(w, {}));
-  ASSERT_TRUE(zovapp::loadSceneArgument(w, (dir / "Sounds.json").string()));
+  std::string error;
+  ASSERT_TRUE(zovapp::loadSceneArgument(w, (dir / "Sounds.json").string(), error)) << error;
   auto* radio = w.scene().find("Radio")->getComponent<engine::AudioSource>();
   auto* shot = w.scene().find("Shot")->getComponent<engine::AudioSource>();
   w.scene().find("Mixer")->getComponent<engine::AudioMixer>()->setFloat("Pitch", 0.5f);
