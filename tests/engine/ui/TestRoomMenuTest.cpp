@@ -39,7 +39,8 @@ struct Room {
     o.device = std::move(d);
     o.dataDir = data;
     EXPECT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
-    EXPECT_TRUE(zovapp::loadSceneArgument(world, "0"));
+    std::string error;
+    EXPECT_TRUE(zovapp::loadSceneArgument(world, "0", error)) << error;
     auto find = [&](const char* path) { return world.scene().find(path); };
     if (auto* g = find("TestMenu")) canvas = g->getComponent<engine::Canvas>();
     if (auto* g = find("TestMenu/TimeScale")) timeScale = g->getComponent<engine::Slider>();
