@@ -20,6 +20,7 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/UIComponents.h"
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/XRSystem.h"
 #include "game/GameComponents.h"
@@ -100,6 +101,7 @@ struct RoomScene {
     registerPlayerComponents(assets.registry());
     registerInteractionComponents(assets.registry());
     registerHumanoidComponents(assets.registry());  // the rig's drawn hands
+    engine::registerUIComponents(assets.registry());  // the room's menu
 
     std::vector<GameObject*> roots;
     std::string error;
