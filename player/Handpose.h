@@ -26,10 +26,15 @@ struct Handpose {
   std::array<FingerLocalRotations, kFingerCount> fingers{};
 
   FingerLocalRotations& index() { return fingers[0]; }
+  const FingerLocalRotations& index() const { return fingers[0]; }
   FingerLocalRotations& middle() { return fingers[1]; }
+  const FingerLocalRotations& middle() const { return fingers[1]; }
   FingerLocalRotations& ring() { return fingers[2]; }
+  const FingerLocalRotations& ring() const { return fingers[2]; }
   FingerLocalRotations& pinky() { return fingers[3]; }
+  const FingerLocalRotations& pinky() const { return fingers[3]; }
   FingerLocalRotations& thumb() { return fingers[4]; }
+  const FingerLocalRotations& thumb() const { return fingers[4]; }
 
   void visit(engine::FieldVisitor& v) {
     v.field("index", fingers[0]);
