@@ -23,6 +23,7 @@
 #include "interaction/InteractionComponents.h"
 #include "interaction/ZovGrabInteractable.h"
 #include "player/PlayerComponents.h"
+#include "content/HumanoidComponents.h"
 #include "player/PlayerLayers.h"
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,7 @@ struct RoomScene {
     registerGameComponents(assets.registry());
     registerCoreComponents(assets.registry());
     registerPlayerComponents(assets.registry());
+    registerHumanoidComponents(assets.registry());
     registerInteractionComponents(assets.registry());
 
     std::vector<GameObject*> roots;

@@ -18,6 +18,7 @@
 #include "interaction/ZovInteractor.h"
 #include "player/PhysicalHand.h"
 #include "player/PlayerComponents.h"
+#include "content/HumanoidComponents.h"
 #include "player/PlayerLayers.h"
 #include "player/PlayerController.h"
 #include "player/VRInput.h"
@@ -63,6 +64,7 @@ class PlayerWorld {
     engine::registerAnimationComponents(assets->registry());
     registerCoreComponents(assets->registry());
     registerPlayerComponents(assets->registry());
+    registerHumanoidComponents(assets->registry());
     registerInteractionComponents(assets->registry());
   }
 

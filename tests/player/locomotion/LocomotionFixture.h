@@ -21,6 +21,7 @@
 #include "engine/render/RenderComponents.h"
 #include "game/GameComponents.h"
 #include "player/PlayerComponents.h"
+#include "content/HumanoidComponents.h"
 #include "player/PlayerController.h"
 #include "player/VRInput.h"
 #include "player/XRPoseDriver.h"
@@ -62,6 +63,7 @@ class LocoWorld {
     engine::registerAnimationComponents(assets->registry());
     registerCoreComponents(assets->registry());
     registerPlayerComponents(assets->registry());
+    registerHumanoidComponents(assets->registry());
     registerGameComponents(assets->registry());
     engine::registerRenderComponents(assets->registry());
   }
