@@ -7,6 +7,13 @@ PhysicsFinger::PhysicsFinger(engine::Transform* r, engine::Transform* m, engine:
   if (r) thisStartRot = r->localRotation();
   if (m) midStartRot = m->localRotation();
   if (t) tipStartRot = t->localRotation();
+  if (m && t) {
+    const engine::Vec3 along = t->rotation().inverse() * (t->position() - m->position());
+    if (along.magnitude() > 1e-6f) alongLocal_ = along.normalized();
+    const engine::Vec3 axis = tun ? tun->axis : engine::Vec3{1, 0, 0};
+    const engine::Vec3 closing = engine::cross(axis, alongLocal_);
+    if (closing.magnitude() > 1e-6f) closingLocal_ = closing.normalized();
+  }
 }
 
 void PhysicsFinger::UpdateVelocity(float h) {
@@ -17,8 +24,9 @@ void PhysicsFinger::UpdateVelocity(float h) {
 void PhysicsFinger::UpdateFingerPhysics(engine::PhysicsWorld* physics, float h) {
   const engine::Transform* t = tip.get();
   if (!tuning || !t || !present()) return;
-  colliderPos = t->position() + t->up() * kProbeUp;
-  preColliderPos = colliderPos + t->forward() * kProbeAhead;
+  const engine::Quat r = t->rotation();
+  colliderPos = t->position() + (r * alongLocal_) * kProbeUp;
+  preColliderPos = colliderPos + (r * closingLocal_) * kProbeAhead;
   if (!active) return;
 
   const uint32_t mask = static_cast<uint32_t>(tuning->layerMask);

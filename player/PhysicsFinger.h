@@ -2,7 +2,12 @@
 // PhysicsFinger: one finger as a one-degree-of-freedom chain (proximal, middle and distal bone
 // bend by the same angle about the tuning's axis), its angle driven towards targetAngle by a
 // PD controller each physics step. Two sphere probes of 1 cm radius sit at the fingertip:
-// `colliderPos` 2 cm along the tip's up and `preColliderPos` 1 cm further along its forward.
+// `colliderPos` 2 cm out along the distal bone from its joint and `preColliderPos` 1 cm
+// further on the side the finger closes towards. Both directions are taken in the distal
+// bone's frame at construction: "along" is the way from the middle joint to the distal one,
+// "closing" is axis x along, where a positive bend moves the fingertip. For a rig whose bones
+// run along local y and bend about x these are the tip's up and forward; the humanoid's
+// fingers run along local z and close towards -y, and get the same probe placement.
 // A finger closes freely until the probe ahead senses something; then it may only open; while
 // the tip probe is inside something it is pushed open at depenetrationVelocity.
 //
@@ -22,8 +27,8 @@ class PhysicsWorld;
 class PhysicsFinger {
  public:
   static constexpr float kProbeRadius = 0.01f;  // m
-  static constexpr float kProbeUp = 0.02f;      // m along the tip's up
-  static constexpr float kProbeAhead = 0.01f;   // m along the tip's forward, from colliderPos
+  static constexpr float kProbeUp = 0.02f;      // m out along the distal bone
+  static constexpr float kProbeAhead = 0.01f;   // m on the closing side, from colliderPos
 
   PhysicsFinger() = default;
   // Stores the bones and tuning (null for a finger that is only read), and the bones' current
@@ -56,4 +61,8 @@ class PhysicsFinger {
   engine::Quat thisStartRot, tipStartRot, midStartRot;
   PDController pdController;
   engine::Vec3 colliderPos, preColliderPos;  // probe points of the last step
+
+ private:
+  engine::Vec3 alongLocal_{0, 1, 0};    // distal bone direction, in the tip's frame
+  engine::Vec3 closingLocal_{0, 0, 1};  // where a positive bend moves the fingertip, same frame
 };

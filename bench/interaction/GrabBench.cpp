@@ -7,6 +7,7 @@
 // ratio_to_bare (holding / bare); grab_ratio_to_rig (holding / rig: what the two held objects
 // add on top of the rig); allocs_per_step of the holding world in steady state.
 #include "bench/support/AllocCounter.h"
+#include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
@@ -23,7 +24,6 @@
 #include "interaction/InteractionComponents.h"
 #include "interaction/ZovGrabInteractable.h"
 #include "player/PlayerComponents.h"
-#include "content/HumanoidComponents.h"
 #include "player/PlayerLayers.h"
 
 #include <benchmark/benchmark.h>
@@ -94,8 +94,8 @@ struct RoomScene {
     registerGameComponents(assets.registry());
     registerCoreComponents(assets.registry());
     registerPlayerComponents(assets.registry());
-    registerHumanoidComponents(assets.registry());
     registerInteractionComponents(assets.registry());
+    registerHumanoidComponents(assets.registry());  // the rig's drawn hands
 
     std::vector<GameObject*> roots;
     std::string error;

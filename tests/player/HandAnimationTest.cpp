@@ -1,7 +1,6 @@
 // Finger poses: controller input to finger targets, fingertip probes against a static box, the
 // blend to and from a source pose, and the order against the animator's clips. Hands are the
 // procedural stand-alone hand model (fingers along +z, palm down, curling towards -y).
-#include "content/HandModel.h"
 #include "content/HandSkeleton.h"
 #include "content/HumanoidAssets.h"
 #include "engine/animation/Animator.h"
@@ -20,6 +19,15 @@ using namespace engine;
 
 namespace {
 
+// A hand-only model below `g`: the right hand (or both) and an animator that maps them.
+Animator& addHandModel(GameObject& g, bool both = false) {
+  if (both) buildHandBones(g.scene(), HandSide::LeftHand, 1.8f, 0, g.transform());
+  buildHandBones(g.scene(), HandSide::RightHand, 1.8f, 0, g.transform());
+  Animator& a = g.addComponent<Animator>();
+  a.setAvatar(makeHandAvatar("Hand"));
+  return a;
+}
+
 constexpr float kH = 1.0f / 100.0f;
 
 bool sameQuat(const Quat& a, const Quat& b, float eps = 1e-5f) { return std::fabs(Quat::dot(a, b)) > 1.0f - eps; }
@@ -36,13 +44,8 @@ struct HandWorld {
     world.time().setFixedDeltaTime(kH);
     physics = &world.addSystem<PhysicsWorld>(world);
     model = &world.scene().createObject("Hands");
-    auto& m = model->addComponent<HandModel>();
-    m.left = false;
-    (void)m;
-    animator = model->getComponent<Animator>();
+    animator = &addHandModel(*model);
   }
-  // HandModel builds in onCreate, which ran inside addComponent with the defaults; a test that
-  // wants other settings builds a second model.
   GameObject& staticBox(const Vec3& center, const Vec3& size) {
     GameObject& g = world.scene().createObject("Box");
     g.transform().setPosition(center);
@@ -148,10 +151,8 @@ TEST(HandAnimation, ATipInsideAnObstacleOpensAtTheDepenetrationSpeedDownToMinAng
 TEST(HandAnimation, BlendReachesTheSourceInSwapTimeAndReturnsAfterClearing) {
   HandWorld w;
   GameObject& posed = w.world.scene().createObject("Posed");
-  auto& pm = posed.addComponent<HandModel>();
-  (void)pm;
-  // The posed model was built flat by onCreate; bend its fingers to a recognisable pose.
-  Animator* posedAnimator = posed.getComponent<Animator>();
+  // A second model, flat; its fingers are bent below to a recognisable pose.
+  Animator* posedAnimator = &addHandModel(posed);
   HandRef source(posedAnimator, HandSide::RightHand, nullptr, nullptr);
   ASSERT_EQ(source.fingers.size(), 5u);
   for (PhysicsFinger& f : source.fingers) {

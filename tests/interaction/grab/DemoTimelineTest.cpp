@@ -12,7 +12,6 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerComponents.h"
-#include "content/HumanoidComponents.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -127,7 +126,6 @@ TEST(GrabTemplates, EachGrabObjectLoadsWithItsRole) {
   engine::registerPhysicsComponents(assets.registry());
   registerCoreComponents(assets.registry());
   registerPlayerComponents(assets.registry());
-  registerHumanoidComponents(assets.registry());
   registerInteractionComponents(assets.registry());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

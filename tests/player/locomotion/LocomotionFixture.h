@@ -3,6 +3,7 @@
 // kinematic, so every pose and velocity the controller writes can be read back exactly; the
 // piston's D6 joint (to the world) shows the connected anchor written to it. Inputs come through the
 // scripted XR device and VRInput, as in the game.
+#include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
 #include "core/PositionTracker.h"
 #include "engine/animation/AnimationComponents.h"
@@ -21,7 +22,6 @@
 #include "engine/render/RenderComponents.h"
 #include "game/GameComponents.h"
 #include "player/PlayerComponents.h"
-#include "content/HumanoidComponents.h"
 #include "player/PlayerController.h"
 #include "player/VRInput.h"
 #include "player/XRPoseDriver.h"
@@ -63,9 +63,9 @@ class LocoWorld {
     engine::registerAnimationComponents(assets->registry());
     registerCoreComponents(assets->registry());
     registerPlayerComponents(assets->registry());
-    registerHumanoidComponents(assets->registry());
     registerGameComponents(assets->registry());
     engine::registerRenderComponents(assets->registry());
+    registerHumanoidComponents(assets->registry());  // the rig's drawn hands
   }
 
   engine::ScriptedXRDevice& device() { return *device_; }

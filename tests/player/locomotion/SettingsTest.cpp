@@ -9,7 +9,6 @@
 #include "game/GameData.h"
 #include "game/NrbfWriter.h"
 #include "player/PlayerComponents.h"
-#include "content/HumanoidComponents.h"
 #include "player/PlayerController.h"
 #include "tests/game/TempDir.h"
 
@@ -58,7 +57,6 @@ class SettingsTest : public ::testing::Test {
     registerPhysicsComponents(assets.registry());
     registerGameComponents(assets.registry());
     registerPlayerComponents(assets.registry());
-    registerHumanoidComponents(assets.registry());
     scenes_ = &world_.addSystem<SceneManager>(world_, std::vector<std::string>{"scenes/Hub.json", "scenes/Level.json"});
   }
   void TearDown() override { fs::remove_all(dir_); }
