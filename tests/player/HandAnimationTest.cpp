@@ -3,6 +3,7 @@
 // procedural stand-alone hand model (fingers along +z, palm down, curling towards -y).
 #include "content/HandSkeleton.h"
 #include "content/HumanoidAssets.h"
+#include "content/HumanoidSkeleton.h"
 #include "engine/animation/Animator.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -94,28 +95,58 @@ TEST(HandAnimation, ControllerInputSetsTheFiveFingerTargets) {
 }
 
 TEST(HandAnimation, FingersCloseFreelyAndStopWhenTheTipSensesAnObstacle) {
-  // Free: every finger with a 60 degree target settles there (the PD is well damped).
-  HandWorld free;
-  AnimatedHand a(free.animator, HandSide::RightHand, &free.tuning, &free.world.log());
-  a.UpdateHand(1, 1, false);
-  free.step(a, 300);
-  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(a.targetHand.fingers[i].angle, 60.0f, 0.5f) << "finger " << i;
+  // Two skeletons whose finger bones use different frames: the hand-only model (bones along
+  // local y, closing towards local z) and the humanoid (bones along local z, closing towards
+  // -y). Both hands lie palm down, so a table top 3 cm under the fingertips stops them.
+  struct Case {
+    const char* name;
+    Animator& (*build)(GameObject&);
+  };
+  const Case cases[] = {
+      {"hand-only skeleton", [](GameObject& g) -> Animator& { return addHandModel(g); }},
+      {"humanoid skeleton",
+       [](GameObject& g) -> Animator& {
+         const HumanoidSkeleton s = makeHumanoidSkeleton(1.8f);
+         buildHumanoidBones(g.scene(), s, g.transform());
+         Animator& a = g.addComponent<Animator>();
+         a.setAvatar(makeHumanoidAvatar(s, "Humanoid"));
+         return a;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Free: every finger with a 60 degree target settles there (the PD is well damped).
+    HandWorld free;
+    GameObject& g1 = free.world.scene().createObject("Other");
+    AnimatedHand a(&c.build(g1), HandSide::RightHand, &free.tuning, &free.world.log());
+    a.UpdateHand(1, 1, false);
+    free.step(a, 300);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(a.targetHand.fingers[i].angle, 60.0f, 0.5f) << "finger " << i;
 
-  // A table top 3 cm under the fingers: they close until the probe ahead senses it, then hold
-  // without pushing the tip in.
-  HandWorld w;
-  w.staticBox({0, -0.05f, 0.15f}, {0.3f, 0.04f, 0.3f});  // top face at y = -0.03
-  AnimatedHand b(w.animator, HandSide::RightHand, &w.tuning, &w.world.log());
-  b.UpdateHand(1, 1, false);
-  w.step(b, 300);
-  for (size_t i = 0; i < 4; ++i) {
-    const PhysicsFinger& f = b.targetHand.fingers[i];
-    SCOPED_TRACE(i);
-    EXPECT_GT(f.angle, 2.0f) << "closed some way";
-    EXPECT_LT(f.angle, 45.0f) << "stopped by the table";
-    EXPECT_TRUE(f.preBlocked || f.blocked);
-    EXPECT_LE(f.velocity, 0.0f) << "never keeps closing into the table";
-    EXPECT_GT(f.colliderPos.y, -0.03f - PhysicsFinger::kProbeRadius - 0.005f) << "tip not pushed into the table";
+    HandWorld w;
+    GameObject& g2 = w.world.scene().createObject("Other");
+    g2.transform().setPosition({0, 0, 2});  // away from the fixture's own hand
+    AnimatedHand b(&c.build(g2), HandSide::RightHand, &w.tuning, &w.world.log());
+    Vec3 mean{};
+    float low = 1e9f;
+    for (size_t i = 0; i < 4; ++i) {
+      const Vec3 p = b.targetHand.fingers[i].tip->position();
+      mean = mean + p * 0.25f;
+      low = std::fmin(low, p.y);
+    }
+    const float top = low - 0.03f;
+    w.staticBox({mean.x, top - 0.02f, mean.z}, {0.3f, 0.04f, 0.3f});
+    b.UpdateHand(1, 1, false);
+    w.step(b, 300);
+    for (size_t i = 0; i < 4; ++i) {
+      const PhysicsFinger& f = b.targetHand.fingers[i];
+      SCOPED_TRACE(i);
+      EXPECT_GT(f.angle, 2.0f) << "closed some way";
+      EXPECT_LT(f.angle, 45.0f) << "stopped by the table";
+      EXPECT_TRUE(f.preBlocked || f.blocked);
+      EXPECT_LE(f.velocity, 0.0f) << "never keeps closing into the table";
+      EXPECT_GT(f.colliderPos.y, top - PhysicsFinger::kProbeRadius - 0.005f) << "tip not pushed into the table";
+    }
   }
 }
 
