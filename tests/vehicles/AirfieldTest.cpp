@@ -1,0 +1,82 @@
+// The airplane of the "airfield" scene as a player flies it: on the runway it rolls, rotates
+// and climbs out on full throttle with the stick pulled back, and in flight the right stick
+// pulled back raises the nose within a second. Runs the shipped scene and template.
+#include "app/GameSetup.h"
+#include "engine/math/Quat.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/xr/ScriptedXRDevice.h"
+#include "vehicles/AircraftInput.h"
+#include "vehicles/AircraftPhysics.h"
+#include "vehicles/AirplaneController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr float kStep = 1.0f / 90.0f;
+
+struct Airfield {
+  engine::World world;
+  engine::ScriptedXRDevice* device = nullptr;
+  engine::GameObject* plane = nullptr;
+  AirplaneController* controller = nullptr;
+
+  explicit Airfield(bool thumbstick) {
+    zovapp::GameSetupOptions o;
+    auto d = std::make_unique<engine::ScriptedXRDevice>();
+    device = d.get();
+    o.device = std::move(d);
+    o.physicsStep = kStep;
+    EXPECT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
+    EXPECT_TRUE(zovapp::loadSceneArgument(world, "1"));
+    world.frame(kStep);
+    plane = world.scene().find("Airplane");
+    if (!plane) return;
+    controller = plane->getComponent<AirplaneController>();
+    plane->getComponent<AircraftInput>()->UseVRInputs = thumbstick;
+  }
+  void step(int n = 1) {
+    for (int i = 0; i < n; ++i) world.frame(kStep);
+  }
+  float altitude() const { return plane->transform().position().y; }
+  float noseUp() const { return plane->transform().forward().y; }
+};
+
+}  // namespace
+
+TEST(Airfield, TakesOffOnFullThrottleAndClimbs) {
+  Airfield a(true);
+  ASSERT_NE(a.controller, nullptr);
+  const float start = a.altitude();
+  a.device->timeline().addKey(0, [](engine::TimelineFrame& f) { f.xr.hands[1].thumbstick = {0, -0.6f}; });
+  a.controller->SetThrustPercent(1);
+  int airborneAt = -1;
+  for (int i = 0; i < 60 * 90 && airborneAt < 0; ++i) {
+    a.step();
+    ASSERT_TRUE(a.plane->transform().position().isFinite());
+    if (a.altitude() > start + 20) airborneAt = i;
+  }
+  ASSERT_GE(airborneAt, 0) << "still at " << a.altitude() << " m after 60 s";
+  // Climbing on the runway's heading, wings roughly level.
+  EXPECT_LT(std::fabs(a.plane->transform().position().x), 30.0f);
+  EXPECT_GT(a.plane->transform().up().y, 0.8f);
+}
+
+TEST(Airfield, StickPulledBackPitchesTheNoseUpWithinASecond) {
+  Airfield a(true);
+  ASSERT_NE(a.controller, nullptr);
+  // Level flight at 45 m/s well above the runway.
+  a.plane->transform().setPosition({0, 200, 0});
+  a.plane->getComponent<engine::Rigidbody>()->setVelocity({0, 0, 45});
+  a.controller->SetThrustPercent(0.6f);
+  a.step();
+  const float before = a.noseUp();
+  const double t = a.world.time().realtimeSinceStartup() + kStep;
+  a.device->timeline().addKey(t, [](engine::TimelineFrame& f) { f.xr.hands[1].thumbstick = {0, -1}; });
+  a.step(90);
+  EXPECT_LT(a.controller->Pitch, -0.99f);
+  EXPECT_GT(a.noseUp(), before + 0.05f);
+}
