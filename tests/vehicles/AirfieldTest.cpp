@@ -60,6 +60,8 @@ TEST(Airfield, TakesOffOnFullThrottleAndClimbs) {
     if (a.altitude() > start + 20) airborneAt = i;
   }
   ASSERT_GE(airborneAt, 0) << "still at " << a.altitude() << " m after 60 s";
+  // A take-off run, not a hop: it needs several seconds of runway first.
+  EXPECT_GT(airborneAt, 3 * 90);
   // Climbing on the runway's heading, wings roughly level.
   EXPECT_LT(std::fabs(a.plane->transform().position().x), 30.0f);
   EXPECT_GT(a.plane->transform().up().y, 0.8f);
