@@ -2,7 +2,9 @@
 // and climbs out on full throttle with the stick pulled back, and in flight the right stick
 // pulled back raises the nose within a second. Runs the shipped scene and template.
 #include "app/GameSetup.h"
+#include "app/RunCommand.h"
 #include "engine/math/Quat.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/xr/ScriptedXRDevice.h"
@@ -12,7 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -70,7 +77,11 @@ TEST(Airfield, TakesOffOnFullThrottleAndClimbs) {
 TEST(Airfield, StickPulledBackPitchesTheNoseUpWithinASecond) {
   Airfield a(true);
   ASSERT_NE(a.controller, nullptr);
-  // Level flight at 45 m/s well above the runway.
+  // Level flight at 45 m/s well above the runway, without the seated pilot (left behind on
+  // the ground; its input device still reads the stick).
+  engine::GameObject* pilot = a.world.scene().find("Player");
+  ASSERT_NE(pilot, nullptr);
+  pilot->getComponent<engine::FixedJoint>()->setEnabled(false);
   a.plane->transform().setPosition({0, 200, 0});
   a.plane->getComponent<engine::Rigidbody>()->setVelocity({0, 0, 45});
   a.controller->SetThrustPercent(0.6f);
@@ -81,4 +92,50 @@ TEST(Airfield, StickPulledBackPitchesTheNoseUpWithinASecond) {
   a.step(90);
   EXPECT_LT(a.controller->Pitch, -0.99f);
   EXPECT_GT(a.noseUp(), before + 0.05f);
+}
+
+namespace {
+
+// `zov run` of the airfield scene with its timeline; the report, or null on failure.
+nlohmann::json runAirfieldTimeline(const std::string& tag, int steps) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zov_airfield_" + tag);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path report = dir / "report.json";
+  std::ostringstream out, err;
+  const int code = zovapp::runCommand({"--scene", "1", "--script", "content/timelines/airfield.json", "--steps",
+                                       std::to_string(steps), "--quiet", "--report", report.string(), "--data-dir",
+                                       (dir / "data").string()},
+                                      out, err);
+  EXPECT_EQ(code, 0) << err.str();
+  std::ifstream f(report);
+  return f ? nlohmann::json::parse(f, nullptr, false) : nlohmann::json();
+}
+
+const nlohmann::json* object(const nlohmann::json& report, const std::string& path) {
+  for (const nlohmann::json& o : report["objects"])
+    if (o["path"] == path) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(Airfield, TimelineSeatedPilotOpensTheThrottleAndTakesOff) {
+  // The pilot, fixed to the airplane, grabs the throttle lever and pushes it open, then takes
+  // the yoke; 30 s of the timeline at 90 fps.
+  const nlohmann::json first = runAirfieldTimeline("a", 30 * 90);
+  const nlohmann::json* plane = object(first, "Airplane");
+  ASSERT_NE(plane, nullptr);
+  const float altitude = (*plane)["position"][1].get<float>();
+  EXPECT_GT(altitude, 20.0f + 1.0f) << "the runway's airplane sits 1 m up";
+  const nlohmann::json* pilot = object(first, "Player");
+  ASSERT_NE(pilot, nullptr);
+  EXPECT_GT((*pilot)["position"][1].get<float>(), 20.0f) << "the pilot went along";
+  // Deterministic: the same run gives the same pose.
+  const nlohmann::json second = runAirfieldTimeline("b", 30 * 90);
+  const nlohmann::json* again = object(second, "Airplane");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ((*plane)["position"], (*again)["position"]);
+  EXPECT_EQ((*plane)["rotation"], (*again)["rotation"]);
 }
