@@ -2,15 +2,19 @@
 
 #include "content/HumanoidAssets.h"
 #include "content/HumanoidComponents.h"
+#include "content/ProceduralSounds.h"
 #include "core/CoreComponents.h"
 #include "engine/animation/AnimationComponents.h"
 #include "engine/animation/AnimationSystem.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/navigation/NavigationComponents.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshLibrary.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/Application.h"
 #include "engine/xr/XRSystem.h"
@@ -21,7 +25,13 @@
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <ostream>
 #include <system_error>
@@ -55,11 +65,15 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   configurePlayerLayers(w.addSystem<engine::PhysicsWorld>(w));
   registerHumanoidAssets(engine::AnimationSystem::of(w).assets());
   w.addSystem<engine::NavigationSystem>(w);
+  // Silent until a viewer installs an output backend; the state is the same either way.
+  registerProceduralSounds(w.addSystem<engine::AudioSystem>(w).assets());
+  w.addSystem<engine::MeshLibrary>();
   engine::Assets& assets = w.addSystem<engine::Assets>(w, content);
   engine::ComponentRegistry& r = assets.registry();
   engine::registerPhysicsComponents(r);
   engine::registerAnimationComponents(r);
   engine::registerNavigationComponents(r);
+  engine::registerAudioComponents(r);
   engine::registerRenderComponents(r);
   registerCoreComponents(r);
   registerPlayerComponents(r);
@@ -83,9 +97,10 @@ bool parseWholeNumber(const std::string& s, long& out) {
   return ec == std::errc() && p == end;
 }
 
-void printLogTo(engine::World& w, std::ostream& out, std::ostream& err, bool quiet) {
-  w.log().setSink([&out, &err, quiet](const engine::LogEntry& e) {
+void printLogTo(engine::World& w, std::ostream& out, std::ostream& err, bool quiet, std::function<void()> beforeLine) {
+  w.log().setSink([&out, &err, quiet, beforeLine = std::move(beforeLine)](const engine::LogEntry& e) {
     if (quiet) return;
+    if (beforeLine) beforeLine();
     if (e.level == engine::LogLevel::Error)
       err << "error: " << e.text << "\n";
     else
@@ -93,11 +108,68 @@ void printLogTo(engine::World& w, std::ostream& out, std::ostream& err, bool qui
   });
 }
 
-bool loadSceneArgument(engine::World& w, const std::string& scene) {
+bool loadSceneArgument(engine::World& w, const std::string& scene, std::string& error) {
   engine::SceneManager* sm = engine::SceneManager::get(w);
-  if (!sm) return false;
-  long index = -1;
-  return parseWholeNumber(scene, index) ? sm->loadSceneNow(static_cast<int>(index)) : sm->loadSceneFileNow(scene);
+  if (!sm) {
+    error = "no scene list";
+    return false;
+  }
+  const bool digits = !scene.empty() && std::all_of(scene.begin(), scene.end(), [](char c) { return c >= '0' && c <= '9'; });
+  // The loader logs why a scene failed; that line goes into the error too (--quiet hides the log).
+  const size_t logged = w.log().entries().size();
+  auto reason = [&w, logged]() -> std::string {
+    const auto& entries = w.log().entries();
+    for (size_t i = entries.size(); i > logged && i <= entries.size(); --i)
+      if (entries[i - 1].level == engine::LogLevel::Error) return ": " + entries[i - 1].text;
+    return {};
+  };
+  if (digits) {
+    long index = -1;
+    const int count = sm->sceneCount();
+    if (!parseWholeNumber(scene, index) || index >= count) {
+      error = "cannot load scene \"" + scene + "\": a build index must be " +
+              (count > 0 ? "0.." + std::to_string(count - 1) : std::string("listed")) + " (content/scenes.json lists " +
+              std::to_string(count) + (count == 1 ? " scene)" : " scenes)");
+      return false;
+    }
+    if (sm->loadSceneNow(static_cast<int>(index))) return true;
+  } else if (sm->loadSceneFileNow(scene)) {
+    return true;
+  }
+  error = "cannot load scene \"" + scene + "\"" + reason();
+  return false;
+}
+
+bool probeWritable(const std::string& path, bool& created, std::string& error) {
+  created = false;
+  std::error_code ec;
+  const bool existed = fs::exists(path, ec);
+  if (existed && fs::is_directory(path, ec)) {
+    error = path + ": is a directory";
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = path + ": cannot be written (" + std::strerror(errno) + ")";
+    return false;
+  }
+  ::close(fd);
+  created = !existed;
+  return true;
+}
+
+bool usableDataFolder(engine::World& w, fs::path& dir, std::string& error) {
+  engine::Application* app = engine::Application::get(w);
+  if (!app) {
+    error = "no application system";
+    return false;
+  }
+  if (!app->ensurePersistentDataPath(dir, error)) return false;
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    error = "data folder " + dir.string() + " cannot be written (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zovapp

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -33,8 +34,18 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options);
 // A whole decimal number filling all of s.
 bool parseWholeNumber(const std::string& s, long& out);
 // Prints the log as it goes: information lines to out, errors as "error: ..." to err.
-void printLogTo(engine::World& w, std::ostream& out, std::ostream& err, bool quiet = false);
-// Loads a scene named on the command line: a build index, or a scene file's path.
-bool loadSceneArgument(engine::World& w, const std::string& scene);
+// beforeLine, when set, runs before each printed line (a progress line erases itself).
+void printLogTo(engine::World& w, std::ostream& out, std::ostream& err, bool quiet = false,
+                std::function<void()> beforeLine = {});
+// Loads a scene named on the command line: a build index (all digits, checked against the
+// scene list) or a scene file's path. False with error set to one line naming the argument.
+bool loadSceneArgument(engine::World& w, const std::string& scene, std::string& error);
+// Checks, before a run, that a file can be written at path: opens it for appending (creating
+// it when missing, never truncating). created tells whether this call made the file (remove it
+// again if the run then fails). False with error naming the path and the reason.
+bool probeWritable(const std::string& path, bool& created, std::string& error);
+// The world's persistent data folder, created when missing and checked writable: the game
+// writes its save there at start-up. False with error naming the folder and the reason.
+bool usableDataFolder(engine::World& w, std::filesystem::path& dir, std::string& error);
 
 }  // namespace zovapp

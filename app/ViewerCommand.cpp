@@ -1,9 +1,12 @@
 #include "app/ViewerCommand.h"
 
 #include "app/GameSetup.h"
+#include "app/OptionTable.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/OpenALBackend.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Screenshot.h"
@@ -42,26 +45,44 @@ bool renderScreenshot(engine::World& world, const std::string& pngPath, int widt
   return renderScreenshotFrom(world, ScreenshotView::Head, pngPath, width, height, error);
 }
 
-int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+struct PlayOptions {
   std::string scene = "0", contentDir, dataDir, exitShot;
-  long frames = 0, seed = 1;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size()) return false;
-      v = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--scene" && value(scene)) continue;
-    if (a == "--content" && value(contentDir)) continue;
-    if (a == "--data-dir" && value(dataDir)) continue;
-    if (a == "--frames" && value(v) && parseWholeNumber(v, frames) && frames >= 0) continue;
-    if (a == "--exit-screenshot" && value(exitShot)) continue;
-    if (a == "--seed" && value(v) && parseWholeNumber(v, seed) && seed >= 0) continue;
-    err << "zov play: bad or incomplete option \"" << a << "\" (see zov --help)\n";
-    return 2;
+  int64_t frames = 0;
+  uint64_t seed = 1;
+};
+
+OptionTable playOptions(PlayOptions& o) {
+  OptionTable t("zov play", "[options]",
+                "Opens the desktop viewer with a simulated headset (needs a display; the key card on\n"
+                "screen lists the controls). Close the window or press F10 to quit.");
+  t.text("scene", "<index|file>", o.scene, "build index in content/scenes.json, or a scene file (default 0)");
+  t.text("content", "DIR", o.contentDir, "content folder (default: $ZOV_CONTENT_DIR, or the one shipped)");
+  t.text("data-dir", "DIR", o.dataDir, "folder of the save file (wins over $ZOV_DATA_DIR)");
+  t.integer("seed", "N", o.seed, 0, UINT64_MAX, "seed of the game's random draws (default 1)");
+  t.integer("frames", "N", o.frames, 0, INT32_MAX, "quit after N frames (default 0: run until closed)");
+  t.text("exit-screenshot", "out.png", o.exitShot, "save the last window frame, panels included");
+  return t;
+}
+
+}  // namespace
+
+int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  PlayOptions o;
+  const OptionTable table = playOptions(o);
+  std::string parseError;
+  switch (table.parse(args, parseError)) {
+    case OptionTable::Result::Help: out << table.usage(); return 0;
+    case OptionTable::Result::Error: err << "zov play: " << parseError << "\n"; return 2;
+    case OptionTable::Result::Ok: break;
   }
+  const std::string& scene = o.scene;
+  const std::string& contentDir = o.contentDir;
+  const std::string& dataDir = o.dataDir;
+  const std::string& exitShot = o.exitShot;
+  const int64_t frames = o.frames;
+  const uint64_t seed = o.seed;
 
   std::string reason;
   if (!engine::displayAvailable(reason)) {
@@ -76,15 +97,23 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   GameSetupOptions options;
   options.contentDir = contentDir;
   options.dataDir = dataDir;
-  options.seed = static_cast<uint64_t>(seed);
+  options.seed = seed;
   options.device = std::move(device);
   setUpGameWorld(world, std::move(options));
+  // Sound is heard only in the viewer; without a device the game runs silently (one log line).
+  if (engine::AudioSystem* audio = world.system<engine::AudioSystem>())
+    audio->setBackend(engine::openOpenALBackend(world.log()));
   engine::Assets* assets = engine::Assets::get(world);
   if (assets && !assets->registry().has("Renderer")) engine::registerRenderComponents(assets->registry());
 
-  const bool loaded = loadSceneArgument(world, scene);
-  if (!loaded) {
-    err << "zov play: cannot load scene \"" << scene << "\"\n";
+  std::filesystem::path saveDir;
+  std::string error;
+  if (!usableDataFolder(world, saveDir, error)) {
+    err << "zov play: " << error << " (the game keeps its save there; pass --data-dir DIR)\n";
+    return 2;
+  }
+  if (!loadSceneArgument(world, scene, error)) {
+    err << "zov play: " << error << "\n";
     return 2;
   }
   // A scene made for playing may leave the player out; the viewer brings the standard rig.
@@ -98,7 +127,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   vo.title = "Zov";
   vo.maxFrames = static_cast<int>(frames);
   vo.exitScreenshot = exitShot;
-  std::string error;
+  out << "zov play: the viewer is open; close its window or press F10 to quit\n" << std::flush;
   if (!viewer.run(vo, error)) {
     err << "zov play: " << error << "; run headless with `zov run --scene " << scene << "` instead\n";
     return 2;

@@ -1,5 +1,6 @@
 #include "content/HumanoidAssets.h"
 
+#include "content/HumanoidBodyMesh.h"
 #include "content/HumanoidClips.h"
 #include "engine/animation/AnimationSystem.h"
 #include "engine/animation/Animator.h"
@@ -30,6 +31,7 @@ GameObject& spawnAnimatedHumanoid(World& world, float height, std::string name, 
   const HumanoidSkeleton s = makeHumanoidSkeleton(height);
   GameObject& root = world.scene().createObject(std::move(name), parent);
   buildHumanoidBones(world.scene(), s, root.transform());
+  addHumanoidSkin(root, s);
   Animator& a = root.addComponent<Animator>();
   a.setAvatar(makeHumanoidAvatar(s, "Humanoid" + formatFloat(s.height)));
   a.setController(std::string_view(kHumanoidController));

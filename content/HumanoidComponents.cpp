@@ -1,9 +1,11 @@
 #include "content/HumanoidComponents.h"
 
+#include "content/HandModel.h"
 #include "content/HumanoidDemoWalker.h"
 #include "content/HumanoidModel.h"
 
 void registerHumanoidComponents(engine::ComponentRegistry& r) {
   r.add<HumanoidModel>();
   r.add<HumanoidDemoWalker>();
+  r.add<HandModel>();
 }

@@ -1,5 +1,5 @@
 #pragma once
 #include "engine/assets/ComponentRegistry.h"
 
-// Registers the content library's components (HumanoidModel, HumanoidDemoWalker).
+// Registers the content library's components (HumanoidModel, HumanoidDemoWalker, HandModel).
 void registerHumanoidComponents(engine::ComponentRegistry& r);

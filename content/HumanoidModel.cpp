@@ -1,10 +1,12 @@
 #include "content/HumanoidModel.h"
 
 #include "content/HumanoidAssets.h"
+#include "content/HumanoidBodyMesh.h"
 #include "content/HumanoidRagdoll.h"
 #include "engine/animation/AnimationSystem.h"
 #include "engine/animation/Animator.h"
 #include "engine/math/MathUtil.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 
@@ -26,6 +28,7 @@ void HumanoidModel::onCreate() {
     return;
   }
   buildHumanoidBones(scene(), s, transform());
+  if (!gameObject().getComponent<SkinnedMeshRenderer>()) addHumanoidSkin(gameObject(), s);
   Animator* a = gameObject().getComponent<Animator>();
   if (!a) a = &gameObject().addComponent<Animator>();
   a->setAvatar(makeHumanoidAvatar(s, "Humanoid" + formatFloat(s.height)));

@@ -1,7 +1,8 @@
 #pragma once
 // HumanoidModel: builds the procedural humanoid below its object when created, so scene and
 // template files can place one by its height: {"type": "HumanoidModel", "height": 1.75}.
-// Animated: bones plus an Animator (avatar for the height, `controller` by asset name).
+// Animated: bones plus an Animator (avatar for the height, `controller` by asset name) and a
+// SkinnedMeshRenderer with the body mesh for the height (see HumanoidBodyMesh.h).
 // Physical: bones with bodies and colliders (HumanoidRagdoll), no animator.
 // A copy of an already built model (a template clone) keeps its bones and builds nothing.
 #include "engine/scene/Component.h"

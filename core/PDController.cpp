@@ -11,9 +11,9 @@ Vec3 PDController::CalculatePD(const Vec3& e, float pk, float dk, const engine::
 }
 
 void PDController::visit(engine::FieldVisitor& v) {
-  v.field("pd", pd);
-  v.field("p", p);
-  v.field("d", d);
-  v.field("lastE", lastE);
-  v.field("resetFlag", resetFlag);
+  v.state("pd", pd);
+  v.state("p", p);
+  v.state("d", d);
+  v.state("lastE", lastE);
+  v.state("resetFlag", resetFlag);
 }

@@ -7,7 +7,6 @@
 //
 // One instance per controlled quantity; never share one between two quantities (the derivative
 // and the reset flag are per quantity). No allocation, no logging.
-#include "engine/math/Float4.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/FieldVisitor.h"
 
@@ -27,9 +26,6 @@ class PDController {
   // Defined inline below: every tracker calls it twice per step and the call's latency
   // (a square root and a division) overlaps with the caller's other work only when inlined.
   inline engine::Vec3 CalculatePD(const engine::Vec3& e, float pk, float dk, float h);
-  // The same step on four-lane values (lane w ignored), for callers that keep their vectors in
-  // that form; results are identical to the Vec3 call bit for bit.
-  inline engine::f4::Float4 CalculatePD(engine::f4::Float4 e, float pk, float dk, float h);
   // Same, reading h from the host's current physics step length.
   engine::Vec3 CalculatePD(const engine::Vec3& e, float pk, float dk, const engine::Time& time);
 
@@ -49,27 +45,24 @@ class PDController {
 inline constexpr float kPDShapeThreshold = 0.00001f;
 inline constexpr float kPDQuadraticGain = 0.0007f;
 
-engine::f4::Float4 PDController::CalculatePD(engine::f4::Float4 e, float pk, float dk, float h) {
-  using namespace engine::f4;
-  const Float4 P = e * pk;
-  const float m = length3(P);
+engine::Vec3 PDController::CalculatePD(const engine::Vec3& e, float pk, float dk, float h) {
+  const engine::Vec3 P = e * pk;
+  const float m = P.magnitude();
   // 0.5 P + 0.0007 m^2 (P / m), written as one scale of P; at or below the threshold there is
   // no direction to boost along and only the linear half remains.
-  const Float4 pv = P * (m > kPDShapeThreshold ? 0.5f + kPDQuadraticGain * m : 0.5f);
+  const engine::Vec3 pv = P * (m > kPDShapeThreshold ? 0.5f + kPDQuadraticGain * m : 0.5f);
   // dk (e - lastE) / h; a step length that cannot be divided by adds no derivative.
-  const Float4 dv = (h > 0.0f && h <= 3.4e38f) ? (e - load3(lastE)) * (dk / h) : zero();
-  const Float4 out = pv + dv;
-  store3(p, pv);
-  store3(d, dv);
-  store3(pd, out);
-  store3(lastE, e);
+  const engine::Vec3 dv = (h > 0.0f && h <= 3.4e38f) ? (e - lastE) * (dk / h) : engine::Vec3{};
+  const engine::Vec3 out = pv + dv;
+  // Stored component by component: a whole-vector copy of values held in registers goes through
+  // the stack as two narrow writes and one wide read, which stalls the read.
+  p.x = pv.x, p.y = pv.y, p.z = pv.z;
+  d.x = dv.x, d.y = dv.y, d.z = dv.z;
+  pd.x = out.x, pd.y = out.y, pd.z = out.z;
+  lastE.x = e.x, lastE.y = e.y, lastE.z = e.z;
   if (resetFlag) {
     resetFlag = false;
-    return zero();
+    return {};
   }
   return out;
-}
-
-engine::Vec3 PDController::CalculatePD(const engine::Vec3& e, float pk, float dk, float h) {
-  return engine::f4::toVec3(CalculatePD(engine::f4::load3(e), pk, dk, h));
 }

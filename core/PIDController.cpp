@@ -25,10 +25,10 @@ Vec3 PIDController::CalculatePID(const Vec3& e, float pk, float ik, float dk, co
 }
 
 void PIDController::visit(engine::FieldVisitor& v) {
-  v.field("pd", pd);
-  v.field("p", p);
-  v.field("i", i);
-  v.field("d", d);
-  v.field("lastE", lastE);
-  v.field("resetFlag", resetFlag);
+  v.state("pd", pd);
+  v.state("p", p);
+  v.state("i", i);
+  v.state("d", d);
+  v.state("lastE", lastE);
+  v.state("resetFlag", resetFlag);
 }

@@ -1,13 +1,11 @@
 #include "core/TransformTracker.h"
 
-#include "core/TrackingMath.h"
+#include "core/TrackerStep.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 
-using engine::Quat;
 using engine::Rigidbody;
 using engine::Transform;
-using engine::Vec3;
 
 void TransformTracker::InItTuning(const PDTuning& temp) {
   if (temp.TransTraget) target = temp.TransTraget;
@@ -42,86 +40,61 @@ void TransformTracker::onFirstUpdate() {
   if (!rigid) rigid = gameObject().getComponent<Rigidbody>();
 }
 
-void TransformTracker::onPhysicsStep() { step(); }
+namespace {
 
-void TransformTracker::step() {
-  // The body is looked up again on this object for as long as none is set.
-  Rigidbody* body = rigid.get();
-  if (!body) {
-    body = gameObject().getComponent<Rigidbody>();
-    rigid = body;
-  }
+// TransformTracker's fields as the shared step names them, with the conventions that set it
+// apart: massRelative false scales the force by the mass and the rotation gain never; a local
+// force is turned by the object's own rotation when it is applied (without an attach point);
+// torque masks act in the body's frame; no strength, no snap and no force mask.
+struct Fields {
+  TransformTracker& t;
+  static constexpr LocalForceFrame localForce = LocalForceFrame::OwnRotationOnApply;
+  static constexpr TorqueMaskFrame torqueMask = TorqueMaskFrame::Body;
+  bool active() const { return t.active; }
+  engine::Ref<Rigidbody>& rigid() const { return t.rigid; }
+  Transform* target() const { return t.target.get(); }
+  Transform* attach() const { return t.attach.get(); }
+  Transform* ignoreAxis() const { return t.ignoreTransformAxis.get(); }
+  float tensor() const { return t.tensor; }
+  bool local() const { return t.local; }
+  bool trackPosition() const { return t.trackPosition; }
+  bool trackRotation() const { return t.trackRotation; }
+  bool manualSetQuaternion() const { return t.manualSetQuaternion; }
+  bool forceTimesMass() const { return !t.massRelative; }
+  bool rotationGainTimesMass() const { return false; }
+  bool forceX() const { return true; }
+  bool forceY() const { return true; }
+  bool forceZ() const { return true; }
+  bool rotX() const { return t.rotX; }
+  bool rotY() const { return t.rotY; }
+  bool rotZ() const { return t.rotZ; }
+  float positionProportional() const { return t.positionProportional; }
+  float positionDerivative() const { return t.positionDerivative; }
+  float rotationProportional() const { return t.rotationProportional; }
+  float rotationDerivative() const { return t.rotationDerivative; }
+  float strength() const { return 1.0f; }
+  float maxError() const { return 0.0f; }
+  bool& lastActive() const { return t.lastActive; }
+  PDController& positionPD() const { return t.positionPD; }
+  PDController& rotationPD() const { return t.rotationPD; }
+  engine::Quat& targetQuaternion() const { return t.targetQuaternion; }
+  engine::Vec3& positionError() const { return t.positionError; }
+  engine::Vec3& force() const { return t.force; }
+  engine::Vec3& torque() const { return t.torque; }
+};
 
-  if (lastActive != active) ResetTracker();
-  lastActive = active;
+}  // namespace
 
-  Transform* goal = target.get();
-  if (!goal || !active || !body) return;
-
-  if (tensor > 0.0f && std::isfinite(tensor)) {
-    const Vec3 t{tensor, tensor, tensor};
-    if (body->inertiaTensor() != t) body->setInertiaTensor(t);
-  }
-
-  const float h = world().time().fixedDeltaTime();  // read now: it may change at run time
-  Transform& self = transform();
-  Transform* at = tracking::resolve(attach);
-  const Transform& tracked = at ? *at : self;
-  positionError = local ? goal->localPosition() - tracked.localPosition()
-                        : goal->position() - tracked.position();
-
-  force = positionPD.CalculatePD(positionError, positionProportional, positionDerivative, h);
-  if (!massRelative) force *= body->mass();
-
-  if (trackPosition) {
-    const Vec3 f = (!at && local) ? self.transformDirection(force) : force;
-    if (!f.isFinite()) {
-      positionPD.ResetController();  // never feed a non-finite force to the body
-    } else if (f != Vec3{}) {
-      if (at) body->addForceAtPosition(f, at->position());
-      else body->addForce(f);
-    }
-  }
-
-  if (at) targetQuaternion = local ? at->localRotation() : at->rotation();
-  else if (!manualSetQuaternion) targetQuaternion = local ? self.localRotation() : self.rotation();
-
-  Vec3 error;
-  if (!tracking::rotationErrorDegrees(local ? goal->localRotation() : goal->rotation(), targetQuaternion,
-                                      error)) {
-    torque = {};  // no usable compared orientation: no rotation error, no torque
-    rotationPD.ResetController();
-    return;
-  }
-  if (local) {
-    if (Transform* parent = self.parent()) error = parent->transformDirection(error);
-  }
-  torque = rotationPD.CalculatePD(error, rotationProportional, rotationDerivative, h);
-  if (!trackRotation) return;
-
-  if (const Transform* axisT = tracking::resolve(ignoreTransformAxis)) {
-    const Quat r = axisT->rotation();
-    torque = tracking::fromFrame(r, {0, 0, tracking::toFrame(r, torque).z * 0.5f});
-  }
-  // The body's frame is its transform's pose (physics writes it back after every step). The
-  // torque is read back in that frame and applied as the same torque in world space.
-  const Quat bodyRot = body->transform().rotation();
-  Vec3 world = torque;
-  torque = tracking::toFrame(bodyRot, torque);
-  if (!rotX || !rotY || !rotZ) {
-    torque = tracking::maskAxes(torque, rotX, rotY, rotZ);
-    world = tracking::fromFrame(bodyRot, torque);
-  }
-  if (!world.isFinite()) {
-    rotationPD.ResetController();
-    return;
-  }
-  if (world.sqrMagnitude() > 0.0f) body->addTorque(world);
+void TransformTracker::onPhysicsStep() {
+  const Fields fields{*this};
+  Rigidbody* body = tracking::beginStep(*this, fields);
+  if (!body) return;
+  tracking::step(*body, transform(), world().time().fixedDeltaTime(), fields);  // h read now
 }
 
 void TransformTracker::visit(engine::FieldVisitor& v) {
   v.field("active", active);
-  v.field("lastActive", lastActive);
+  v.state("lastActive", lastActive);
   v.field("rigid", rigid);
   v.field("tensor", tensor);
   v.field("massRelative", massRelative);
@@ -138,12 +111,12 @@ void TransformTracker::visit(engine::FieldVisitor& v) {
   v.field("rotationProportional", rotationProportional);
   v.field("rotationDerivative", rotationDerivative);
   v.field("targetQuaternion", targetQuaternion);
-  v.field("positionError", positionError);
-  v.field("positionPD", positionPD);
-  v.field("rotationPD", rotationPD);
+  v.state("positionError", positionError);
+  v.state("positionPD", positionPD);
+  v.state("rotationPD", rotationPD);
   v.field("target", target);
   v.field("attach", attach);
-  v.field("force", force);
-  v.field("torque", torque);
+  v.state("force", force);
+  v.state("torque", torque);
   v.method("ResetTracker", this, &TransformTracker::ResetTracker);
 }

@@ -60,7 +60,4 @@ class TransformTracker final : public engine::Component {
   engine::Ref<engine::Transform> attach;
   engine::Vec3 force;   // read-back: force of the last step, before the local-mode turn (N)
   engine::Vec3 torque;  // read-back: torque of the last step, body frame after masking
-
- private:
-  void step();
 };

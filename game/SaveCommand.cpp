@@ -1,6 +1,7 @@
 #include "game/SaveCommand.h"
 
 #include "engine/math/MathUtil.h"
+#include "engine/runtime/JsonText.h"
 #include "game/SaveSystem.h"
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,17 @@ using nlohmann::json;
 // Largest JSON input read (bytes).
 constexpr size_t kMaxJsonBytes = 1u << 20;
 constexpr const char* kUsage = "usage: zov save show <file> | zov save write <file> <json-file | ->";
+constexpr const char* kShowHelp =
+    "usage: zov save show <file>\n\n"
+    "Prints a save file (container.zov) as one line of JSON:\n"
+    "  {\"playerInformation\": {\"playerHeight\", \"snapTurn\", \"rotationSpeed\", \"inventory\"},\n"
+    "   \"progress\": {\"level\", \"levelCount\"}}\n"
+    "Exit status 0, or 2 with one line on stderr for a missing or invalid file.\n";
+constexpr const char* kWriteHelp =
+    "usage: zov save write <file> <json-file | ->\n\n"
+    "Writes a save file from JSON of the shape `zov save show` prints (\"-\" reads standard\n"
+    "input). A missing record or field takes its default; a misspelt field, a wrong type or a\n"
+    "number out of range is an error and nothing is written. Exit status 0, or 2.\n";
 
 const char* kindOf(const json& v) {
   switch (v.type()) {
@@ -206,10 +218,8 @@ std::string saveContainerToJson(const SaveDataContainer& c) {
 
 bool saveContainerFromJson(const std::string& text, SaveDataContainer& out, std::string& error) {
   json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::exception& e) {
-    error = std::string("malformed JSON: ") + e.what();
+  if (!engine::parseJsonText(text, root, error)) {
+    error = "malformed JSON: " + error;
     return false;
   }
   if (!root.is_object()) {
@@ -239,6 +249,14 @@ int runSaveCommand(const std::vector<std::string>& args, std::ostream& out, std:
 }
 
 int runSaveCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      const std::string sub = args.empty() ? "" : args[0];
+      out << (sub == "show" ? std::string(kShowHelp)
+              : sub == "write" ? std::string(kWriteHelp)
+                               : std::string(kShowHelp) + "\n" + kWriteHelp);
+      return 0;
+    }
   if (args.size() == 2 && args[0] == "show" && !args[1].empty()) {
     SaveDataContainer c;
     std::string error;

@@ -7,6 +7,7 @@
 // ratio_to_bare (holding / bare); grab_ratio_to_rig (holding / rig: what the two held objects
 // add on top of the rig); allocs_per_step of the holding world in steady state.
 #include "bench/support/AllocCounter.h"
+#include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
@@ -94,6 +95,7 @@ struct RoomScene {
     registerCoreComponents(assets.registry());
     registerPlayerComponents(assets.registry());
     registerInteractionComponents(assets.registry());
+    registerHumanoidComponents(assets.registry());  // the rig's drawn hands
 
     std::vector<GameObject*> roots;
     std::string error;

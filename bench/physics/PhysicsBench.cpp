@@ -295,18 +295,6 @@ void BM_Ragdolls_Ours(benchmark::State& state) {
     }
   }
   for (int i = 0; i < kWarmup; ++i) w.frame(kH);
-  if (std::getenv("ZOV_DEBUG_SLEEP")) {  // debugging aid: how much of the scene is awake
-    std::vector<Rigidbody*> all;
-    w.scene().findObjectsOfType(all);
-    int awake = 0;
-    float maxV = 0, maxW = 0;
-    for (Rigidbody* b : all) {
-      awake += b->isSleeping() ? 0 : 1;
-      maxV = std::max(maxV, b->velocity().magnitude());
-      maxW = std::max(maxW, b->angularVelocity().magnitude());
-    }
-    std::printf("awake %d of %zu, max v %.3f w %.3f\n", awake, all.size(), maxV, maxW);
-  }
   double total = 0;
   size_t allocs = 0;
   int steps = 0;
@@ -342,7 +330,6 @@ void BM_Ragdolls_Bullet(benchmark::State& state) {
     }
   }
   for (int i = 0; i < kWarmup; ++i) s.step(kH);
-  if (std::getenv("ZOV_DEBUG_SLEEP")) std::printf("bullet awake %d of %d\n", s.awakeCount(), s.bodyCount() - 1);
   double total = 0;
   int steps = 0;
   for (auto _ : state) {

@@ -2,6 +2,7 @@
 
 #include "engine/animation/JsonRead.h"
 #include "engine/math/MathUtil.h"
+#include "engine/runtime/JsonText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,8 +107,12 @@ std::shared_ptr<const AnimationClip> AnimationClip::parse(std::string_view text,
     error = "file too large";
     return nullptr;
   }
-  const json j = json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  json j;
+  if (std::string e; !parseJsonText(text, j, e)) {
+    error = "not a JSON object (" + e + ")";
+    return nullptr;
+  }
+  if (!j.is_object()) {
     error = "not a JSON object";
     return nullptr;
   }

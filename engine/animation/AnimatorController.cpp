@@ -1,6 +1,7 @@
 #include "engine/animation/AnimatorController.h"
 
 #include "engine/animation/JsonRead.h"
+#include "engine/runtime/JsonText.h"
 
 #include <algorithm>
 
@@ -208,8 +209,12 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_
     error = "file too large";
     return nullptr;
   }
-  const json j = json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  json j;
+  if (std::string e; !parseJsonText(text, j, e)) {
+    error = "not a JSON object (" + e + ")";
+    return nullptr;
+  }
+  if (!j.is_object()) {
     error = "not a JSON object";
     return nullptr;
   }

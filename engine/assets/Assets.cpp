@@ -2,6 +2,7 @@
 
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/detail/JsonFieldIO.h"
+#include "engine/runtime/JsonText.h"
 #include "engine/runtime/World.h"
 
 #include <algorithm>
@@ -16,11 +17,30 @@ namespace {
 
 bool readFloats(const json& v, float* out, size_t n) {
   if (!v.is_array() || v.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (!v[i].is_number()) return false;
-    out[i] = v[i].get<float>();
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (!detail::jsonFloat(v[i], out[i])) return false;
   return true;
+}
+
+// Levels from t up to its root (a root is at depth 1).
+int depthOf(const Transform* t) {
+  int d = 0;
+  for (; t; t = t->parent()) ++d;
+  return d;
+}
+
+// Levels of the deepest branch under t, t included; iterative, since the tree may be the
+// one being checked.
+int heightOf(const Transform& t) {
+  int best = 0;
+  std::vector<std::pair<const Transform*, int>> stack{{&t, 1}};
+  while (!stack.empty()) {
+    auto [node, d] = stack.back();
+    stack.pop_back();
+    best = std::max(best, d);
+    for (int i = 0; i < node->childCount(); ++i) stack.emplace_back(node->child(i), d + 1);
+  }
+  return best;
 }
 
 bool readText(const std::filesystem::path& file, std::string& text, std::string& error) {
@@ -70,7 +90,10 @@ class FileLoader {
     for (size_t i = 0; i < pending_.size() && error_.empty(); ++i) {
       Pending& p = pending_[i];
       std::string e;
-      if (!detail::readFields(*p.component, *p.fields, lookup(), p.where, e)) error_ = e;
+      if (!detail::readFields(*p.component, *p.fields, lookup(), p.where, e))
+        error_ = e;
+      else if (std::string problem = p.component->checkFields(); !problem.empty())
+        error_ = p.where + "." + problem;
     }
     if (!error_.empty()) {
       // orphans_ holds every root built, the failed one included (roots_ is a subset).
@@ -145,28 +168,41 @@ class FileLoader {
         setError(at + ".template: cannot load template \"" + o["template"].get<std::string>() + "\"");
         return nullptr;
       }
+      if (depthOf(parent) + heightOf(t->transform()) > Assets::kMaxHierarchyDepth) {
+        setError(at + ".template: the copy would nest objects deeper than " +
+                 std::to_string(Assets::kMaxHierarchyDepth) + " levels");
+        return nullptr;
+      }
       g = &instantiate(*t, parent);
       g->setName(name);
     } else {
+      if (depthOf(parent) + 1 > Assets::kMaxHierarchyDepth) {
+        setError(at + ": objects nested deeper than " + std::to_string(Assets::kMaxHierarchyDepth) + " levels");
+        return nullptr;
+      }
       g = &scene.createObject(name, parent);
     }
     if (!parent) orphans_.push_back(g);
     Transform& tr = g->transform();
     float f[4];
     if (o.contains("position")) {
-      if (!readFloats(o["position"], f, 3)) return bad(at + ".position: expected [x, y, z]");
+      if (!readFloats(o["position"], f, 3)) return bad(at + ".position: expected [x, y, z] (finite 32-bit floats)");
       tr.setLocalPosition({f[0], f[1], f[2]});
     }
     if (o.contains("rotation")) {
-      if (!readFloats(o["rotation"], f, 4)) return bad(at + ".rotation: expected [x, y, z, w]");
+      if (!readFloats(o["rotation"], f, 4)) return bad(at + ".rotation: expected [x, y, z, w] (finite 32-bit floats)");
+      const double len2 = double(f[0]) * f[0] + double(f[1]) * f[1] + double(f[2]) * f[2] + double(f[3]) * f[3];
+      if (!(len2 > 1e-12)) return bad(at + ".rotation: a zero quaternion is no rotation (use [0, 0, 0, 1])");
       tr.setLocalRotation(Quat{f[0], f[1], f[2], f[3]});
     }
     if (o.contains("euler")) {
-      if (!readFloats(o["euler"], f, 3)) return bad(at + ".euler: expected [x, y, z] degrees");
+      if (!readFloats(o["euler"], f, 3)) return bad(at + ".euler: expected [x, y, z] degrees (finite 32-bit floats)");
       tr.setLocalRotation(Quat::euler(f[0], f[1], f[2]));
     }
     if (o.contains("scale")) {
-      if (!readFloats(o["scale"], f, 3)) return bad(at + ".scale: expected [x, y, z]");
+      if (!readFloats(o["scale"], f, 3)) return bad(at + ".scale: expected [x, y, z] (finite 32-bit floats)");
+      // Negative scale mirrors (kept); zero flattens the object and has no inverse.
+      if (f[0] == 0.0f || f[1] == 0.0f || f[2] == 0.0f) return bad(at + ".scale: every component must be non-zero");
       tr.setLocalScale({f[0], f[1], f[2]});
     }
     if (o.contains("tag")) {
@@ -174,9 +210,10 @@ class FileLoader {
       g->setTag(o["tag"].get<std::string>());
     }
     if (o.contains("layer")) {
-      if (!o["layer"].is_number_integer() || o["layer"].get<int>() < 0 || o["layer"].get<int>() > 31)
-        return bad(at + ".layer: expected an integer 0..31");
-      g->setLayer(o["layer"].get<int>());
+      int layer = -1;
+      if (!o["layer"].is_number_integer() || !detail::jsonInt(o["layer"], layer) || layer < 0 || layer > 31)
+        return bad(at + ".layer: expected an integer 0..31, got " + o["layer"].dump());
+      g->setLayer(layer);
     }
     if (o.contains("active")) {
       if (!o["active"].is_boolean()) return bad(at + ".active: expected a boolean");
@@ -323,11 +360,8 @@ bool Assets::loadObjectsFile(const std::filesystem::path& file, std::vector<Game
   std::string text;
   if (!readText(file, text, error)) return false;
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    // The parser reports by exception; it stops here, never crossing into game code.
-    error = file.string() + ": malformed JSON (" + e.what() + ")";
+  if (!parseJsonText(text, doc, error)) {
+    error = file.string() + ": malformed JSON (" + error + ")";
     return false;
   }
   const bool isTemplate = doc.is_object() && doc.contains("root");

@@ -46,6 +46,9 @@ class Assets final : public WorldSystem {
 
   // Largest scene or template file read (bytes).
   static constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+  // Deepest object hierarchy a file (template copies included) may build, root at level 1:
+  // the scene's tree walks recurse, so depth is bounded like any other count read.
+  static constexpr int kMaxHierarchyDepth = 100;
 
  private:
   GameObject& templatesRoot();

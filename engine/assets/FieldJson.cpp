@@ -3,9 +3,12 @@
 #include "engine/assets/detail/JsonFieldIO.h"
 #include "engine/math/MathUtil.h"
 #include "engine/runtime/EventList.h"
+#include "engine/runtime/JsonText.h"
 #include "engine/scene/GameObject.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -25,16 +28,41 @@ bool refText(const json& v, std::string& out) {
   return false;
 }
 
+bool jsonFloat(const json& v, float& out) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+bool jsonInt(const json& v, int& out) {
+  if (v.is_number_unsigned()) {
+    if (v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())) return false;
+    out = static_cast<int>(v.get<uint64_t>());
+    return true;
+  }
+  if (v.is_number_integer()) {
+    const int64_t i = v.get<int64_t>();
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return false;
+    out = static_cast<int>(i);
+    return true;
+  }
+  if (!v.is_number_float()) return false;
+  const double d = v.get<double>();
+  if (std::floor(d) != d || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) return false;
+  out = static_cast<int>(d);
+  return true;
+}
+
 namespace {
 
 bool readFloats(const json& v, float* out, size_t n, size_t nMin = 0) {
   if (!v.is_array()) return false;
   if (nMin == 0) nMin = n;
   if (v.size() < nMin || v.size() > n) return false;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (!v[i].is_number()) return false;
-    out[i] = v[i].get<float>();
-  }
+  for (size_t i = 0; i < v.size(); ++i)
+    if (!jsonFloat(v[i], out[i])) return false;
   return true;
 }
 
@@ -76,14 +104,18 @@ class Reader final : public FieldVisitor {
   }
   void field(const char* n, int& v) override {
     if (const json* j = take(n)) {
-      if (j->is_number_integer() || (j->is_number() && std::floor(j->get<double>()) == j->get<double>()))
-        v = static_cast<int>(j->get<double>());
-      else
-        wrong(n, *j, "an integer");
+      if (jsonInt(*j, v)) return;
+      if (!j->is_number()) return wrong(n, *j, "an integer");
+      fail(path(n) + ": " + j->dump() + " is not a whole number in " + std::to_string(std::numeric_limits<int>::min()) +
+           ".." + std::to_string(std::numeric_limits<int>::max()));
     }
   }
   void field(const char* n, float& v) override {
-    if (const json* j = take(n)) j->is_number() ? void(v = j->get<float>()) : wrong(n, *j, "a number");
+    if (const json* j = take(n)) {
+      if (jsonFloat(*j, v)) return;
+      if (!j->is_number()) return wrong(n, *j, "a number");
+      fail(path(n) + ": " + j->dump() + " is out of range for a 32-bit float (magnitude at most 3.4e38)");
+    }
   }
   void field(const char* n, double& v) override {
     if (const json* j = take(n)) j->is_number() ? void(v = j->get<double>()) : wrong(n, *j, "a number");
@@ -95,14 +127,14 @@ class Reader final : public FieldVisitor {
     if (const json* j = take(n)) {
       float f[2];
       if (readFloats(*j, f, 2)) v = {f[0], f[1]};
-      else wrong(n, *j, "[x, y]");
+      else wrong(n, *j, "[x, y] (finite 32-bit floats)");
     }
   }
   void field(const char* n, Vec3& v) override {
     if (const json* j = take(n)) {
       float f[3];
       if (readFloats(*j, f, 3)) v = {f[0], f[1], f[2]};
-      else wrong(n, *j, "[x, y, z]");
+      else wrong(n, *j, "[x, y, z] (finite 32-bit floats)");
     }
   }
   void field(const char* n, Quat& v) override {
@@ -183,12 +215,12 @@ class Reader final : public FieldVisitor {
       return fail(path(n) + ": unknown value \"" + s + "\"");
     }
     if (j->is_number_integer()) {
-      const int v = j->get<int>();
-      if (v >= 0 && v < e.count) {
+      int v = -1;
+      if (jsonInt(*j, v) && v >= 0 && v < e.count) {
         *e.value = v;
         return;
       }
-      return fail(path(n) + ": value " + std::to_string(v) + " out of range");
+      return fail(path(n) + ": value " + j->dump() + " out of range 0.." + std::to_string(e.count - 1));
     }
     wrong(n, *j, "an enum name");
   }
@@ -365,9 +397,9 @@ namespace engine {
 
 bool applyFieldsJson(Component& c, const std::string& fieldsJson, const RefLookup& lookup,
                      const std::string& where, std::string& error) {
-  const nlohmann::json j = nlohmann::json::parse(fieldsJson, nullptr, false);
-  if (j.is_discarded()) {
-    error = where + ": malformed JSON";
+  nlohmann::json j;
+  if (std::string e; !parseJsonText(fieldsJson, j, e)) {
+    error = where + ": malformed JSON (" + e + ")";
     return false;
   }
   return detail::readFields(c, j, lookup, where, error);

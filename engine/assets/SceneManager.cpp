@@ -1,6 +1,7 @@
 #include "engine/assets/SceneManager.h"
 
 #include "engine/assets/Assets.h"
+#include "engine/runtime/JsonText.h"
 #include "engine/runtime/World.h"
 
 #include <nlohmann/json.hpp>
@@ -20,9 +21,15 @@ bool SceneManager::readSceneList(const std::filesystem::path& file, std::vector<
     error = file.string() + ": cannot read the scene list";
     return false;
   }
-  std::ifstream in(file);
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  nlohmann::json j;
+  std::string parseError;
+  if (!parseJsonText(text, j, parseError)) {
+    error = file.string() + ": malformed JSON (" + parseError + ")";
+    return false;
+  }
+  if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
     error = file.string() + ": expected {\"scenes\": [\"scenes/Name.json\", ...]}";
     return false;
   }

@@ -1,3 +1,5 @@
+// Bullet alone, stepping bodies and joints as our world builds them: the reference the
+// bit-for-bit tests and the benches compare against.
 #include "engine/physics/BulletReferenceScene.h"
 
 #include "engine/physics/PhysicsInternal.h"

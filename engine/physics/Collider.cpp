@@ -1,10 +1,15 @@
+// The collider components: settings, world shapes, closest points and bounds. Not a pass of
+// the step: setters mark the collider for rebuilding, which flush (BodyBuilding.cpp) does.
 #include "engine/physics/Collider.h"
 
+#include "engine/math/MathUtil.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -328,6 +333,35 @@ void MeshCollider::localShape(ColliderShape& s, Vec3& center) const {
   for (size_t i = 0; i < n; ++i)
     if (vertices_[i].isFinite()) s.vertices.push_back(vertices_[i]);
   center = Vec3{};
+}
+
+}  // namespace engine
+
+namespace engine {
+
+namespace {
+// "name: must be > 0 m, got v" for a size that is not positive; empty otherwise.
+std::string positive(const char* name, float v) {
+  if (v > 0.0f) return {};
+  return std::string(name) + ": must be > 0 m, got " + formatFloat(v);
+}
+}  // namespace
+
+std::string BoxCollider::checkFields() const {
+  if (!(size_.x > 0.0f && size_.y > 0.0f && size_.z > 0.0f))
+    return "size: every edge must be > 0 m, got [" + formatFloat(size_.x) + ", " + formatFloat(size_.y) + ", " +
+           formatFloat(size_.z) + "]";
+  return {};
+}
+
+std::string SphereCollider::checkFields() const { return positive("radius", radius_); }
+
+std::string CapsuleCollider::checkFields() const {
+  if (std::string p = positive("radius", radius_); !p.empty()) return p;
+  // The height includes both caps; a height below 2 * radius is read as a sphere (kept).
+  if (!(height_ >= 0.0f)) return "height: must be >= 0 m, got " + formatFloat(height_);
+  if (direction_ < 0 || direction_ > 2) return "direction: must be 0 (x), 1 (y) or 2 (z), got " + std::to_string(direction_);
+  return {};
 }
 
 }  // namespace engine

@@ -108,6 +108,7 @@ class BoxCollider final : public Collider {
   ZOV_COMPONENT(BoxCollider)
  public:
   void visit(FieldVisitor& v) override;
+  std::string checkFields() const override;  // sizes > 0 m (zero or negative ones are typos)
   ColliderKind kind() const override { return ColliderKind::Box; }
   const Vec3& center() const { return center_; }
   void setCenter(const Vec3& c);
@@ -126,6 +127,7 @@ class SphereCollider final : public Collider {
   ZOV_COMPONENT(SphereCollider)
  public:
   void visit(FieldVisitor& v) override;
+  std::string checkFields() const override;  // sizes > 0 m (zero or negative ones are typos)
   ColliderKind kind() const override { return ColliderKind::Sphere; }
   const Vec3& center() const { return center_; }
   void setCenter(const Vec3& c);
@@ -144,6 +146,7 @@ class CapsuleCollider final : public Collider {
   ZOV_COMPONENT(CapsuleCollider)
  public:
   void visit(FieldVisitor& v) override;
+  std::string checkFields() const override;  // sizes > 0 m (zero or negative ones are typos)
   ColliderKind kind() const override { return ColliderKind::Capsule; }
   const Vec3& center() const { return center_; }
   void setCenter(const Vec3& c);

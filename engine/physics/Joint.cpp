@@ -1,3 +1,5 @@
+// The joint components' common settings and reflected fields. The Bullet side lives in
+// JointConstraint.cpp and one file per kind (ConfigurableJoint.cpp, HingeJoint.cpp, FixedJoint.cpp).
 #include "engine/physics/Joint.h"
 
 #include "engine/physics/ConfigurableJoint.h"
@@ -156,36 +158,6 @@ void HingeJoint::visit(FieldVisitor& v) {
   v.field("spring", spring);
   v.field("useMotor", useMotor);
   v.field("motor", motor);
-}
-
-namespace {
-// Rotation of A's joint frame relative to B's (identity at build), and the relative angular
-// velocity, both in B's joint frame.
-bool relativeJointState(const JointState& s, btQuaternion& rel, btVector3& wRel) {
-  if (!s.c || !s.bodyA) return false;
-  const btRigidBody& a = s.c->getRigidBodyA();
-  const btRigidBody& b = s.c->getRigidBodyB();
-  const btTransform ta = a.getWorldTransform() * s.c->getFrameOffsetA();
-  const btTransform tb = b.getWorldTransform() * s.c->getFrameOffsetB();
-  rel = tb.getRotation().inverse() * ta.getRotation();
-  wRel = tb.getBasis().transpose() * (a.getAngularVelocity() - b.getAngularVelocity());
-  return true;
-}
-}  // namespace
-
-float HingeJoint::angle() const {
-  btQuaternion rel;
-  btVector3 w;
-  if (!relativeJointState(physicsState(), rel, w)) return 0;
-  if (rel.w() < 0) rel = -rel;
-  return btDegrees(2 * std::atan2(rel.x(), rel.w()));
-}
-
-float HingeJoint::velocity() const {
-  btQuaternion rel;
-  btVector3 w;
-  if (!relativeJointState(physicsState(), rel, w)) return 0;
-  return btDegrees(w.x());
 }
 
 }  // namespace engine

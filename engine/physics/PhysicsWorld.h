@@ -17,6 +17,10 @@
 // Event rules:
 // - A pair is touching when some contact point is closer than kContactOffset (contacts) or
 //   overlaps (triggers). Pairs whose bodies are both asleep keep touching but get no stay calls.
+// - Only pairs that someone listens to are tracked: a listener is a component that overrides a
+//   contact or trigger hook (Component::listensToContacts), on either collider's object or on
+//   the object of its body. A listener added while a pair touches sees a begin at the next step;
+//   a pair nobody hears any more is dropped without an end.
 // - Trigger events need a body on at least one side (kinematic counts); contacts need a dynamic
 //   body on one side. A body's own colliders never meet each other nor its own triggers.
 // - Every component has had its onFirstUpdate before it receives its first event, joint breaks
@@ -135,6 +139,7 @@ class PhysicsWorld final : public WorldSystem, public SceneListener {
   void onComponentDisabled(Component&) override {}
   void onComponentDestroyed(Component& c) override;
   void onLayerChanged(GameObject& g) override;
+  void onContactListenersChanged(GameObject& g) override;
   void onParentChanged(Transform& t) override;
   void onSceneCleared() override;
 

@@ -1,5 +1,9 @@
+// The Rigidbody component: settings, velocities, mass properties and pushes. Not a pass of the
+// step: pushes are queued (ForceAccumulator) for force application, and setting changes mark
+// the body for rebuilding by flush (BodyBuilding.cpp).
 #include "engine/physics/Rigidbody.h"
 
+#include "engine/math/MathUtil.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
@@ -261,6 +265,17 @@ void Rigidbody::sleep() {
 }
 void Rigidbody::wakeUp() {
   if (btRigidBody* rb = state_->rb.get()) rb->activate(true);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::string Rigidbody::checkFields() const {
+  if (!(mass_ > 0.0f)) return "mass: must be > 0 kg, got " + formatFloat(mass_);
+  if (!(drag_ >= 0.0f)) return "drag: must be >= 0, got " + formatFloat(drag_);
+  if (!(angularDrag_ >= 0.0f)) return "angularDrag: must be >= 0, got " + formatFloat(angularDrag_);
+  return {};
 }
 
 }  // namespace engine

@@ -47,6 +47,7 @@ class Rigidbody final : public Component {
   ~Rigidbody() override;
 
   void visit(FieldVisitor& v) override;
+  std::string checkFields() const override;  // mass > 0 kg, drags >= 0
   void onEnable() override;
   void onDisable() override;
 

@@ -1,3 +1,5 @@
+// The WheelCollider component and its tyre model: suspension, slip curves, drive and brake.
+// Stepped by the wheel pass (WheelPass.cpp) in step 3 of PhysicsWorld::physicsStep.
 #include "engine/physics/WheelCollider.h"
 
 #include "engine/physics/PhysicsInternal.h"

@@ -1,8 +1,10 @@
 #include "engine/render/Camera.h"
 
 #include "engine/math/MathUtil.h"
+#include "engine/render/SceneCamera.h"
 #include "engine/runtime/World.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -12,6 +14,12 @@ bool headCamera(World& world, Camera& camera) {
   if (!head) return false;
   camera.position = head->transform().position();
   camera.rotation = head->transform().rotation();
+  // The head's lens, when it has one.
+  if (const SceneCamera* lens = head->getComponent<SceneCamera>()) {
+    camera.fovY = clamp(lens->fieldOfView, 1.0f, 179.0f);
+    camera.zNear = std::max(lens->nearClipPlane, 1e-4f);
+    camera.zFar = std::max(lens->farClipPlane, camera.zNear * 1.001f);
+  }
   return true;
 }
 

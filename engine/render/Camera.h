@@ -21,7 +21,8 @@ struct Camera {
   Mat4 viewProjection(float aspect) const { return projection(aspect) * view(); }
 };
 
-// The camera at the object tagged "MainCamera"; false (camera unchanged) when there is none.
+// The camera at the object tagged "MainCamera" (with its SceneCamera's field of view and clip
+// planes when it has one); false (camera unchanged) when there is none.
 bool headCamera(World& world, Camera& camera);
 
 // Circles `target` at `distance`; yaw turns about y, pitch (positive looks down) tilts.

@@ -1,6 +1,7 @@
 #include "engine/render/ImGuiPanels.h"
 
 #include "engine/assets/SceneManager.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/render/Inspector.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
@@ -186,6 +187,18 @@ void inspectorPanel(ViewerUiState& ui) {
   ImGui::End();
 }
 
+// Master volume and mute of the world's sound (absent in worlds without an audio system).
+void audioControls(World& world) {
+  AudioSystem* audio = world.system<AudioSystem>();
+  if (!audio) return;
+  float volume = audio->masterVolume();
+  if (ImGui::SliderFloat("master volume", &volume, 0.0f, 1.0f, "%.2f")) audio->setMasterVolume(volume);
+  ImGui::SameLine();
+  bool muted = audio->muted();
+  if (ImGui::Checkbox("mute", &muted)) audio->setMuted(muted);
+  ImGui::Text("sounds playing %zu", audio->playingCount());
+}
+
 void simulationPanel(World& world, ViewerUiState& ui) {
   ImGui::Begin("Simulation");
   ImGui::Text("frame %.2f ms (%.0f fps)   render %.2f ms", ui.frameMs, ui.frameMs > 0 ? 1000.0f / ui.frameMs : 0.0f, ui.renderMs);
@@ -198,6 +211,7 @@ void simulationPanel(World& world, ViewerUiState& ui) {
   ImGui::Checkbox("pause (F5)", &ui.paused);
   ImGui::SameLine();
   if (ImGui::Button("single step (F6)")) ui.stepOnce = true;
+  audioControls(world);
   ImGui::Checkbox("head camera (F2)", &ui.headCamera);
   ImGui::SameLine();
   ImGui::SetNextItemWidth(160);

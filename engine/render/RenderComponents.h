@@ -1,5 +1,6 @@
 #pragma once
-// Registers the render-side component types (Renderer) with the scene loader's registry.
+// Registers the render-side component types (renderers, materials, cameras, lines, lights,
+// particle systems) with the scene loader's registry.
 #include "engine/assets/ComponentRegistry.h"
 
 namespace engine {

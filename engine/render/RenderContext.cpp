@@ -54,6 +54,12 @@ bool RenderContext::open(const RenderContextOptions& o, std::string& error) {
     error = "window size out of range";
     return false;
   }
+  // With no display named at all, probing the windowing drivers only prints their complaints
+  // (a Wayland client library writes about XDG_RUNTIME_DIR to stderr): go off-screen directly.
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  const bool noDisplay = (!x || !*x) && (!wl || !*wl);
+  if (!o.visible && o.allowOffscreenDriver && noDisplay) return tryOpen(o, "offscreen", error);
   if (tryOpen(o, nullptr, error)) return true;
   if (o.visible || !o.allowOffscreenDriver) return false;
   std::string second;

@@ -1,5 +1,6 @@
 #include "engine/render/Viewer.h"
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GL.h"
 #include "engine/render/ImGuiPanels.h"
@@ -235,6 +236,8 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
     const float realDt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
     last = now;
     const uint64_t stepsBefore = world_.time().physicsStepCount();
+    // Paused, no frame runs: the sounds' output must hold too, or loops would play on.
+    if (AudioSystem* audio = world_.system<AudioSystem>()) audio->setOutputHeld(ui.paused);
     if (!ui.paused) {
       world_.frame(realDt);
     } else if (ui.stepOnce) {

@@ -38,13 +38,14 @@ std::filesystem::path Application::persistentDataPath() const {
     return v;
   };
   std::error_code ec;
-  if (auto dir = nonEmpty("ZOV_DATA_DIR")) {
-    fs::path p = fs::absolute(*dir, ec);
-    return ec ? fs::path(*dir) : p;
-  }
+  // The command line names the folder for this one run, so it wins over the environment.
   if (!dataDirOverride_.empty()) {
     fs::path p = fs::absolute(dataDirOverride_, ec);
     return ec ? dataDirOverride_ : p;
+  }
+  if (auto dir = nonEmpty("ZOV_DATA_DIR")) {
+    fs::path p = fs::absolute(*dir, ec);
+    return ec ? fs::path(*dir) : p;
   }
   // The base-directory convention ignores relative values.
   if (auto xdg = nonEmpty("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute()) return fs::path(*xdg) / "zov";

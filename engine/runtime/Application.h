@@ -5,8 +5,8 @@
 // by tests; game code finds it with Application::get(world).
 //
 // Persistent data folder, first that applies:
-//   1. $ZOV_DATA_DIR
-//   2. the override set with setDataDirOverride (the command line's --data-dir)
+//   1. the override set with setDataDirOverride (the command line's --data-dir)
+//   2. $ZOV_DATA_DIR
 //   3. $XDG_DATA_HOME/zov, when XDG_DATA_HOME is an absolute path
 //   4. $HOME/.local/share/zov, when HOME is an absolute path
 // A relative ZOV_DATA_DIR or override is taken relative to the working directory.

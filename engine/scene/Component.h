@@ -19,6 +19,8 @@
 #include "engine/scene/Object.h"
 
 #include <cstdint>
+#include <string>
+#include <type_traits>
 
 namespace engine {
 
@@ -29,11 +31,20 @@ class World;
 class Collider;
 struct Contact;
 
-#define ZOV_COMPONENT(Type)                                   \
- public:                                                      \
-  static constexpr const char* kTypeName = #Type;             \
-  const char* typeName() const override { return kTypeName; } \
-                                                              \
+// Every component class names itself with ZOV_COMPONENT(Type). Besides the type name, the macro
+// declares whether Type (or a base) overrides any contact or trigger hook, found at compile time
+// from the hooks' member pointer types: such a component is a contact listener, and only pairs
+// with a listener on some side are tracked at all (see PhysicsWorld.h).
+#define ZOV_COMPONENT(Type)                                                                          \
+ public:                                                                                             \
+  static constexpr const char* kTypeName = #Type;                                                    \
+  const char* typeName() const override { return kTypeName; }                                        \
+  bool listensToContacts() const override {                                                          \
+    return ::engine::overridesContactHooks<decltype(&Type::onContactBegin), decltype(&Type::onContactStay), \
+                                           decltype(&Type::onContactEnd), decltype(&Type::onTriggerEnter), \
+                                           decltype(&Type::onTriggerStay), decltype(&Type::onTriggerExit)>(); \
+  }                                                                                                  \
+                                                                                                     \
  private:
 
 class Component : public Object {
@@ -53,9 +64,15 @@ class Component : public Object {
   bool isActiveAndEnabled() const;
 
   virtual const char* typeName() const = 0;
+  // Overrides some contact or trigger hook (declared by ZOV_COMPONENT; fixed for the type).
+  virtual bool listensToContacts() const { return false; }
   // The reflected fields: designer settings (v.field) and run-time state (v.state); see
   // FieldVisitor.
   virtual void visit(FieldVisitor&) {}
+  // Run by the scene and template loaders once a file has set the fields: empty when they make
+  // sense, else one problem naming the field and its valid range ("mass: must be > 0 kg, got
+  // -1"), which fails the load. Setters called at run time keep their own conventions.
+  virtual std::string checkFields() const { return {}; }
   // Lower runs earlier within each callback point; ties keep creation order.
   virtual int executionOrder() const { return 0; }
 
@@ -74,7 +91,9 @@ class Component : public Object {
   // Called by the animator of this object once per frame, after clips are posed.
   virtual void onIKPass(int /*layer*/) {}
   // Contacts and triggers, delivered after the solver step to the components of both objects
-  // (and of the object that carries the rigid body).
+  // (and of the object that carries the rigid body). A class that overrides any of these six is
+  // a contact listener (listensToContacts); pairs with no listener on either side cost the
+  // physics step almost nothing and are never reported.
   virtual void onContactBegin(const Contact&) {}
   virtual void onContactStay(const Contact&) {}
   virtual void onContactEnd(const Contact&) {}
@@ -106,5 +125,17 @@ class Component : public Object {
   uint8_t optedOut_ = 0;       // hooks whose default body ran
   uint8_t inHookList_ = 0;     // hooks whose list holds this component
 };
+
+// True when any of the six hook member pointer types is not Component's own, i.e. the class or
+// a base between it and Component overrides that hook.
+template <class ContactBegin, class ContactStay, class ContactEnd, class TriggerEnter, class TriggerStay,
+          class TriggerExit>
+constexpr bool overridesContactHooks() {
+  using ContactHook = void (Component::*)(const Contact&);
+  using TriggerHook = void (Component::*)(Collider&);
+  return !std::is_same_v<ContactBegin, ContactHook> || !std::is_same_v<ContactStay, ContactHook> ||
+         !std::is_same_v<ContactEnd, ContactHook> || !std::is_same_v<TriggerEnter, TriggerHook> ||
+         !std::is_same_v<TriggerStay, TriggerHook> || !std::is_same_v<TriggerExit, TriggerHook>;
+}
 
 }  // namespace engine

@@ -86,6 +86,11 @@ class GameObject final : public Object {
       ch->gameObject().getComponentsInChildren(out, includeInactive);
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Some component of this object listens to contacts or triggers (Component::listensToContacts):
+  // counted from when it is added until it is destroyed, enabled or not, so a listener that is
+  // disabled while touching keeps its pair (and gets a stay, not a second begin, when enabled
+  // again). The physics world hears when this changes (SceneListener::onContactListenersChanged).
+  bool hasContactListeners() const { return contactListeners_ != 0; }
 
   // Objects kept across scene loads (only root objects; a child follows its root).
   void setKeepOnSceneLoad(bool keep) { keepOnLoad_ = keep; }
@@ -109,6 +114,7 @@ class GameObject final : public Object {
   bool tornDown_ = false;
   uint64_t sequence_ = 0;
   size_t storeIndex_ = 0;  // index in the scene's object store
+  uint32_t contactListeners_ = 0;  // live components with listensToContacts()
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -48,6 +48,7 @@ void Scene::attachComponent(GameObject& g, std::unique_ptr<Component> c) {
   ref.instanceId_ = nextInstanceId();
   ref.sequence_ = nextSequence_++;
   g.components_.push_back(std::move(c));
+  countContactListener(ref, +1);
   if (g.tornDown_) return;  // added from the object's own teardown: freed with it, never started
   if (building()) {
     builtComponents_.push_back(&ref);
@@ -308,13 +309,17 @@ void Scene::destroyImmediate(GameObject* g) {
       Component& c = *o->components_[i];
       if (c.destroyed_) continue;
       c.destroyed_ = true;
+      countContactListener(c, -1);
       if (c.created_) c.onDestroy();
     }
   for (GameObject* o : tree)
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       // Components added during teardown were never created; mark them too.
-      c.destroyed_ = true;
+      if (!c.destroyed_) {
+        c.destroyed_ = true;
+        countContactListener(c, -1);
+      }
       for (SceneListener* l : listeners_) l->onComponentDestroyed(c);
     }
   Transform* parent = g->transform_->parent_;
@@ -357,6 +362,7 @@ void Scene::destroyImmediate(Component* c) {
   if (c->enableCalled_) disableComponent(*c);
   if (!alive || c->destroyed_) return;  // its onDisable destroyed it (or its object) already
   c->destroyed_ = true;
+  countContactListener(*c, -1);
   if (c->created_) c->onDestroy();
   if (!alive) return;  // its onDestroy destroyed its object, which freed it
   for (SceneListener* l : listeners_) l->onComponentDestroyed(*c);
@@ -456,6 +462,15 @@ void Scene::tagChanged(GameObject& g, const std::string& oldTag) {
 
 void Scene::layerChanged(GameObject& g) {
   for (SceneListener* l : listeners_) l->onLayerChanged(g);
+}
+
+void Scene::countContactListener(Component& c, int delta) {
+  if (!c.listensToContacts()) return;
+  GameObject& g = *c.gameObject_;
+  const bool before = g.contactListeners_ != 0;
+  g.contactListeners_ = static_cast<uint32_t>(static_cast<int64_t>(g.contactListeners_) + delta);
+  if (before == (g.contactListeners_ != 0)) return;
+  for (SceneListener* l : listeners_) l->onContactListenersChanged(g);
 }
 
 void Scene::notifyParentChanged(Transform& t) {

@@ -15,6 +15,8 @@ class SceneListener {
   // The component is about to be freed (after its onDestroy).
   virtual void onComponentDestroyed(Component&) {}
   virtual void onLayerChanged(GameObject&) {}
+  // The object gained its first contact listener or lost its last (GameObject::hasContactListeners).
+  virtual void onContactListenersChanged(GameObject&) {}
   virtual void onParentChanged(Transform&) {}
   // The scene is about to free every object (world shutdown or scene unload of all objects).
   virtual void onSceneCleared() {}

@@ -1,6 +1,7 @@
 #include "engine/xr/Timeline.h"
 
 #include "engine/math/MathUtil.h"
+#include "engine/runtime/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -82,8 +83,8 @@ bool readHand(const json& j, XRControllerState& c, const std::string& where, std
 }  // namespace
 
 bool Timeline::parse(const std::string& text, std::string& error) {
-  const json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded()) return error = "timeline: malformed JSON", false;
+  json doc;
+  if (!parseJsonText(text, doc, error)) return error = "timeline: malformed JSON (" + error + ")", false;
   if (!doc.is_object() || !doc.contains("keys") || !doc["keys"].is_array())
     return error = "timeline: expected {\"keys\": [...]}", false;
   const json& keys = doc["keys"];

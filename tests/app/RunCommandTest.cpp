@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -28,10 +29,18 @@ fs::path scratch(const std::string& name) {
   return dir;
 }
 
+bool has(const std::vector<std::string>& args, const std::string& option) {
+  return std::find(args.begin(), args.end(), option) != args.end();
+}
+
+// Runs `zov run` with a report and a data folder in dir, unless args name their own.
 RunResult run(std::vector<std::string> args, const fs::path& dir) {
   RunResult r;
   const fs::path report = dir / "report.json";
-  args.insert(args.end(), {"--report", report.string(), "--data-dir", (dir / "data").string()});
+  fs::remove(report);
+  // In front, so that a case may end on an option that lacks its value.
+  if (!has(args, "--report")) args.insert(args.begin(), {"--report", report.string()});
+  if (!has(args, "--data-dir")) args.insert(args.begin(), {"--data-dir", (dir / "data").string()});
   std::ostringstream out, err;
   r.code = zovapp::runCommand(args, out, err);
   r.out = out.str();
@@ -92,12 +101,27 @@ TEST(RunCommand, SameRunTwiceGivesTheSameReport) {
 TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
   const fs::path dir = scratch("bad");
   std::ofstream(dir / "bad.json") << R"({"keys": [{"t": 0, "left": {"grip": "yes"}}]})";
+  std::ofstream(dir / "syntax.json") << "{\"keys\": [\n  {\"t\": 0},\n  {\"t\": 1 \"left\": {}}]}";
+  std::ofstream(dir / "far.json") << R"({"keys": [{"t": 0}, {"t": 1e300}]})";
+  std::ofstream(dir / "empty.json") << R"({"objects": []})";
+  std::ofstream(dir / "mass.json") << R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody", "mass": 1e400}]}]})";
+  std::ofstream(dir / "light.json") << R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody", "mass": -2}]}]})";
+  std::ofstream(dir / "ball.json") << R"({"objects": [{"name": "A", "components": [{"type": "SphereCollider", "radius": 0}]}]})";
+  std::ofstream(dir / "layer.json") << R"({"objects": [{"name": "A", "layer": 4294967296}]})";
+  std::string deep = R"({"objects": [)";
+  for (int i = 0; i < 20000; ++i) deep += R"({"children": [)";
+  for (int i = 0; i < 20000; ++i) deep += "]}";
+  std::ofstream(dir / "deep.json") << deep + "]}";
+  std::ofstream(dir / "file") << "not a folder";
+  fs::create_directories(dir / "folder");
+  const std::string d = dir.string();
   // The shipped rig with a read-out of its controller set as if it were a setting.
   std::ofstream(dir / "state.json") << R"({"objects": [{"name": "Player", "template": "PlayerRig",
       "components": [{"type": "PlayerController", "torqueFactor": 50, "isGrounded": true}]}]})";
   struct Case {
     std::vector<std::string> args;
-    const char* expect;
+    std::string expect;
+    int code = 2;
   };
   const Case cases[] = {
       {{}, "--scene"},
@@ -109,15 +133,89 @@ TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
       {{"--scene", "0", "--script", (dir / "bad.json").string()}, "grip"},
       {{"--scene", (dir / "state.json").string()}, "state.json: objects[0] (Player).components[0] (PlayerController).isGrounded: run-time state"},
       {{"--scene", "0", "--screenshot", (dir / "x.png").string()}, "screenshot"},
+      // Options: ranges in the words, both spellings, nothing wraps.
+      {{"--scene", "0", "--fps", "0"}, "--fps must be a whole number 1..1000, got \"0\""},
+      {{"--scene", "0", "--fps=1001"}, "--fps must be a whole number 1..1000, got \"1001\""},
+      {{"--scene", "0", "--steps", "100000001"}, "--steps must be a whole number 0..100000000"},
+      {{"--scene", "0", "--seed", "18446744073709551616"}, "--seed must be a whole number 0..18446744073709551615"},
+      {{"--scene", "0", "--view=side"}, "--view must be one of head|overview, got \"side\""},
+      {{"--scene", "0", "--quiet=yes"}, "--quiet takes no value"},
+      {{"--scene", "0", "--steps"}, "--steps needs a value"},
+      {{"--scene", "0", "stray"}, "unexpected argument \"stray\""},
+      {{"--scene", "4294967296"}, "cannot load scene \"4294967296\": a build index must be 0.."},
+      {{"--scene=1000"}, "a build index must be 0.."},
+      // Outputs and the data folder are checked before the run.
+      {{"--scene", "0", "--report", d + "/missing/report.json"}, "--report " + d + "/missing/report.json: cannot be written"},
+      {{"--scene", "0", "--report", d + "/folder"}, "is a directory"},
+      {{"--scene", "0", "--data-dir", d + "/file/save"}, "cannot create data folder " + d + "/file/save"},
+      // Files: overflow, wrap, depth and nonsense values name the file and the field.
+      {{"--scene", d + "/mass.json"}, "mass.json: malformed JSON (line 1, column 73, after \"mass\": number 1e400 is out of range)"},
+      {{"--scene", d + "/deep.json"}, "deep.json: malformed JSON (nested deeper than 512 arrays and objects"},
+      {{"--scene", d + "/light.json"}, "light.json: objects[0] (A).components[0] (Rigidbody).mass: must be > 0 kg, got -2"},
+      {{"--scene", d + "/ball.json"}, "(SphereCollider).radius: must be > 0 m, got 0"},
+      {{"--scene", d + "/layer.json"}, "layer: expected an integer 0..31, got 4294967296"},
+      {{"--scene", "0", "--script", d + "/syntax.json"}, "syntax.json: timeline: malformed JSON (line 3, column 16"},
+      // A timeline ending in the far future runs one hour of game time, not forever.
+      {{"--scene", d + "/empty.json", "--script", d + "/far.json", "--fps", "1"},
+       "the timeline runs to 1e+300 s; running one hour of game time (3600 steps at 1 fps)", 0},
       {{"--scene", "0", "--report-fields", "PlayerController,Nope"}, "unknown component type \"Nope\""},
       {{"--scene", "0", "--report-fields", "PlayerController,"}, "unknown component type \"\""},
       {{"--scene", "0", "--report-fields", "Transform"}, "unknown component type \"Transform\""},
   };
   for (const Case& c : cases) {
     const RunResult r = run(c.args, dir);
-    EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+    EXPECT_EQ(r.code, c.code) << c.expect;
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << "err: " << r.err << "\nwanted: " << c.expect;
+    if (c.code == 0) {
+      EXPECT_EQ(r.report["steps"], 3600);
+    } else {
+      // A refused run leaves no report behind, not even an empty one from the pre-run check.
+      EXPECT_FALSE(fs::exists(dir / "report.json")) << c.expect;
+    }
   }
+}
+
+TEST(RunCommand, EveryCommandPrintsItsOwnUsage) {
+  std::ostringstream out, err;
+  EXPECT_EQ(zovapp::runCommand({"--help"}, out, err), 0);
+  EXPECT_EQ(out.str().rfind("usage: zov run --scene <index|file>", 0), 0u) << out.str();
+  for (const char* option : {"--steps N", "--fps N", "--seed N", "--shuffle-seed N", "--quiet", "--summary"})
+    EXPECT_NE(out.str().find(option), std::string::npos) << option;
+  EXPECT_TRUE(err.str().empty());
+}
+
+TEST(RunCommand, DataDirWinsOverTheEnvironment) {
+  const fs::path dir = scratch("datadir");
+  ::setenv("ZOV_DATA_DIR", (dir / "env").string().c_str(), 1);
+  const RunResult r = run({"--scene", "0", "--quiet", "--steps", "2", "--data-dir", (dir / "cli").string()}, dir);
+  ::unsetenv("ZOV_DATA_DIR");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "cli" / "container.zov"));
+  EXPECT_FALSE(fs::exists(dir / "env"));
+}
+
+TEST(RunCommand, SummaryOfTheDemoFromAFreshDataFolder) {
+  const fs::path dir = scratch("summary");
+  const std::string report = (dir / "demo-report.json").string();
+  const RunResult r = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet", "--summary", "--report", report}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string expected[] = {
+      "summary: 16.5 s of game time\n",
+      "summary: the player walked 0.59 m and turned 40 degrees left\n",
+      "summary: the right hand grabbed Box at 6.0 s and let go at 9.3 s (passed to the left hand)\n",
+      "summary: the left hand grabbed Box at 9.3 s and let go at 10.7 s; it flew ",
+      "summary: both hands climbed on ClimbBar at 13.2 s and still hold it\n",
+      "summary: the player climbed 0.3",
+      "summary: report written to " + report + "\n",
+      "summary: \"File not found.\" above: there was no save yet, a new one was written to " +
+          (dir / "data" / "container.zov").string() + "\n",
+  };
+  for (const std::string& line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
+  // The second run finds the save: no explanation, and the report is the same as without --summary.
+  const RunResult again = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet", "--summary"}, dir);
+  const RunResult plain = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet"}, dir);
+  EXPECT_EQ(again.out.find("File not found."), std::string::npos) << again.out;
+  EXPECT_EQ(again.report.dump(), plain.report.dump());
 }
 
 TEST(RunCommand, ReportFieldsListSettingsAndStateOfTheNamedTypes) {

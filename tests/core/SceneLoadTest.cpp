@@ -33,8 +33,7 @@ const char* kScene = R"({"objects": [
      {"type": "Rigidbody", "useGravity": false},
      {"type": "PositionTracker", "TransTarget": "Target", "Attach": "Hand/Palm", "PositionProportional": 200,
       "PositionDerivative": 20, "RotationProportional": 0.5, "RotationDerivative": 0.05, "multiply": 0.8,
-      "maxError": 2, "y": false, "rotZ": false, "massRelative": true, "targetQuaternion": [0, 0, 0, 1],
-      "positionPD": {"resetFlag": false}}]},
+      "maxError": 2, "y": false, "rotZ": false, "massRelative": true, "targetQuaternion": [0, 0, 0, 1]}]},
   {"name": "Bone", "components": [
      {"type": "TransformTracker", "target": "Target", "local": true, "massRelative": true, "tensor": 0.2,
       "positionProportional": 50, "rotationDerivative": 0.2}]},

@@ -2,6 +2,7 @@
 // A world the way the game runs the player rig: scripted XR device, content folder, physics,
 // every component type the rig template uses. Scenario tests drive it through the device's
 // timeline and step it at one physics step per frame.
+#include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
 #include "core/PositionTracker.h"
 #include "engine/animation/AnimationComponents.h"
@@ -11,6 +12,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/runtime/World.h"
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/XRSystem.h"
@@ -64,6 +66,9 @@ class PlayerWorld {
     registerCoreComponents(assets->registry());
     registerPlayerComponents(assets->registry());
     registerInteractionComponents(assets->registry());
+    // The rig's head camera and drawn hands.
+    engine::registerRenderComponents(assets->registry());
+    registerHumanoidComponents(assets->registry());
   }
 
   engine::ScriptedXRDevice& device() { return *device_; }

@@ -38,7 +38,7 @@ struct Airfield {
     o.device = std::move(d);
     o.physicsStep = kStep;
     EXPECT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
-    EXPECT_TRUE(zovapp::loadSceneArgument(world, "1"));
+    EXPECT_TRUE(zovapp::loadSceneArgument(world, "2"));
     world.frame(kStep);
     plane = world.scene().find("Airplane");
     if (!plane) return;
@@ -104,7 +104,7 @@ nlohmann::json runAirfieldTimeline(const std::string& tag, int steps) {
   fs::create_directories(dir);
   const fs::path report = dir / "report.json";
   std::ostringstream out, err;
-  const int code = zovapp::runCommand({"--scene", "1", "--script", "content/timelines/airfield.json", "--steps",
+  const int code = zovapp::runCommand({"--scene", "2", "--script", "content/timelines/airfield.json", "--steps",
                                        std::to_string(steps), "--quiet", "--report", report.string(), "--data-dir",
                                        (dir / "data").string()},
                                       out, err);

@@ -143,9 +143,18 @@ TEST_F(AssetsFixture, LoadsEveryFieldKindAndResolvesReferences) {
   EXPECT_EQ(b.getComponent<Probe>()->poked, 1);
 }
 
+// n levels of objects, each the only child of the one above.
+std::string nested(int n) {
+  std::string s = R"({"objects": [)";
+  for (int i = 0; i < n; ++i) s += R"({"name": "X", "children": [)";
+  s += "{}";
+  for (int i = 0; i < n; ++i) s += "]}";
+  return s + "]}";
+}
+
 TEST_F(AssetsFixture, BadFilesFailWithPathAndLeaveNothing) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* expect;  // substring of the error
   };
   const Case cases[] = {
@@ -168,16 +177,31 @@ TEST_F(AssetsFixture, BadFilesFailWithPathAndLeaveNothing) {
       {R"({"objects": [{"name": "X", "layer": 40}]})", "layer: expected an integer 0..31"},
       {R"({"objects": [{"name": "X", "template": "Missing"}]})", "cannot load template \"Missing\""},
       {R"({"objects": [{"name": "X", "template": "../etc/passwd"}]})", "cannot load template"},
+      // Numbers that do not fit their type are errors, never a wrap or an abort.
+      {"{\"objects\": [{\"name\": \"X\",\n  \"position\": [1e400, 0, 0]}]}", "line 2, column 16, after \"position\": number 1e400 is out of range"},
+      {R"({"objects": [{"name": "X", "layer": 4294967296}]})", "layer: expected an integer 0..31, got 4294967296"},
+      {R"({"objects": [{"name": "X", "layer": -1}]})", "layer: expected an integer 0..31"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "count": 4294967296}]}]})", "(Probe).count: 4294967296 is not a whole number in -2147483648..2147483647"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "count": 1e10}]}]})", "(Probe).count:"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "speed": 1e39}]}]})", "(Probe).speed: 1e+39 is out of range for a 32-bit float"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "offset": [0, 1e39, 0]}]}]})", "(Probe).offset: expected [x, y, z] (finite 32-bit floats)"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "mode": 4294967296}]}]})", "(Probe).mode: value 4294967296 out of range 0..1"},
+      {R"({"objects": [{"name": "X", "position": [0, -1e39, 0]}]})", "objects[0] (X).position: expected [x, y, z] (finite"},
+      {R"({"objects": [{"name": "X", "rotation": [0, 0, 0, 0]}]})", "objects[0] (X).rotation: a zero quaternion"},
+      {R"({"objects": [{"name": "X", "scale": [1, 0, 1]}]})", "objects[0] (X).scale: every component must be non-zero"},
+      // Depth: the JSON reader stops first for absurd files, the hierarchy bound for deep trees.
+      {nested(20000), "nested deeper than 512 arrays and objects"},
+      {nested(Assets::kMaxHierarchyDepth), "objects nested deeper than 100 levels"},
   };
   for (const Case& c : cases) {
     write("scenes/Bad.json", c.text);
     const size_t before = world_.scene().objectCount();
     std::vector<GameObject*> roots;
     std::string error;
-    EXPECT_FALSE(load("scenes/Bad.json", roots, error)) << c.text;
+    EXPECT_FALSE(load("scenes/Bad.json", roots, error)) << c.text.substr(0, 200);
     EXPECT_NE(error.find(c.expect), std::string::npos) << "error: " << error << "\nwanted: " << c.expect;
     EXPECT_NE(error.find("Bad.json"), std::string::npos) << error;
-    EXPECT_EQ(world_.scene().objectCount(), before) << "half-loaded objects left behind for " << c.text;
+    EXPECT_EQ(world_.scene().objectCount(), before) << "half-loaded objects left behind for " << c.text.substr(0, 200);
     EXPECT_EQ(world_.scene().find("X"), nullptr);
   }
 }

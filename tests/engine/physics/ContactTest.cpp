@@ -256,6 +256,39 @@ TEST(Triggers, DisabledDeactivatedOrDestroyedInsideProducesExit) {
   }
 }
 
+// A pair heard from one side only still ends for that side when it separates: a scripted
+// trigger zone and a plain prop leaving it; a scripted floor and a bare box lifted off it.
+TEST(Contacts, ListenerOnOneSideHearsTheSeparation) {
+  struct Case {
+    bool trigger;
+    const char* begin;
+    const char* end;
+  };
+  for (const Case c : {Case{true, "enter:Prop", "exit:Prop"}, Case{false, "begin:Prop", "end:Prop"}}) {
+    Rig r;
+    GameObject& listener = c.trigger ? r.world.scene().createObject("Zone") : r.floor();
+    if (c.trigger) {
+      auto& zc = listener.addComponent<BoxCollider>();
+      zc.setSize({2, 2, 2});
+      zc.setIsTrigger(true);
+    }
+    auto& rec = listener.addComponent<Recorder>();
+    GameObject& prop = r.box("Prop", {0, c.trigger ? 0.0f : 0.5f, 0}, {0.5f, 0.5f, 0.5f});
+    auto& rb = *prop.getComponent<Rigidbody>();
+    rb.setUseGravity(!c.trigger);
+    r.step(30);
+    ASSERT_EQ(rec.count(c.begin), 1) << c.trigger;
+    ASSERT_EQ(rec.count(c.end), 0) << c.trigger;
+    if (c.trigger)
+      prop.transform().setPosition({6, 0, 0});
+    else
+      rb.setVelocity({0, 6, 0});
+    r.step(5);
+    EXPECT_EQ(rec.count(c.end), 1) << c.trigger;
+    EXPECT_EQ(rec.log.back(), c.end) << c.trigger;
+  }
+}
+
 TEST(Triggers, StaticTriggerSeesKinematicButNotStatic) {
   Rig r;
   GameObject& zone = r.world.scene().createObject("Zone");
@@ -352,6 +385,28 @@ TEST(Contacts, ListenerAddedToLongUnheardPairSeesABegin) {
   EXPECT_EQ(floorRec.count("begin:Box"), 1);
   EXPECT_EQ(floorRec.count("begin:Foot"), 1);  // the collider touching it
   EXPECT_EQ(floorRec.count("end:Box"), 0);
+}
+
+// A listener that appears on the object of one child collider of a compound body hears that
+// child's touching pair at once, and only that child's.
+TEST(Contacts, ListenerAddedOnACompoundChildObjectHearsItsChild) {
+  Rig r;
+  r.floor();
+  GameObject& root = r.world.scene().createObject("Root");
+  root.transform().setPosition({0, 0.6f, 0});
+  root.addComponent<Rigidbody>();
+  GameObject* feet[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    feet[i] = &r.world.scene().createObject(i == 0 ? "FootA" : "FootB", &root.transform());
+    feet[i]->transform().setLocalPosition({i == 0 ? -0.5f : 0.5f, -0.5f, 0});
+    feet[i]->addComponent<BoxCollider>().setSize({0.4f, 0.2f, 0.4f});
+  }
+  r.step(30);
+  auto& rec = feet[0]->addComponent<Recorder>();
+  r.step();
+  ASSERT_EQ(rec.log.size(), 1u);
+  EXPECT_EQ(rec.log[0], "begin:Floor");
+  EXPECT_EQ(rec.thisColliders[0], "FootA");
 }
 
 // The material callbacks read what setMaterial stored on the collision objects: a change at run

@@ -249,6 +249,35 @@ TEST(Rigidbody, KinematicToggleKeepsPoseAndStopsForces) {
   EXPECT_GT(g.transform().position().y, before.y - 0.01f);
 }
 
+// Pushes queued before a body turns kinematic (in the same frame) or while it is kinematic are
+// dropped: none of them moves it once it is dynamic again, whatever the mode.
+TEST(Rigidbody, PushesQueuedBeforeOrWhileKinematicAreDropped) {
+  for (const bool beforeToggle : {true, false}) {
+    for (const ForceMode mode : {ForceMode::Force, ForceMode::Acceleration, ForceMode::Impulse, ForceMode::VelocityChange}) {
+      Rig r;
+      GameObject& g = r.world.scene().createObject("Body");
+      g.transform().setPosition({0, 5, 0});
+      auto& rb = g.addComponent<Rigidbody>();
+      g.addComponent<BoxCollider>();
+      rb.setUseGravity(false);
+      r.step();
+      auto push = [&] {
+        rb.addForce({0, 100, 0}, mode);
+        rb.addTorque({0, 100, 0}, mode);
+      };
+      if (beforeToggle) push();
+      rb.setIsKinematic(true);
+      if (!beforeToggle) push();
+      r.step(3);
+      rb.setIsKinematic(false);
+      r.step();
+      EXPECT_NEAR(rb.velocity().magnitude(), 0.0f, 1e-6f) << beforeToggle << " " << static_cast<int>(mode);
+      EXPECT_NEAR(rb.angularVelocity().magnitude(), 0.0f, 1e-6f) << beforeToggle << " " << static_cast<int>(mode);
+      EXPECT_NEAR(g.transform().position().y, 5.0f, 1e-5f) << beforeToggle << " " << static_cast<int>(mode);
+    }
+  }
+}
+
 TEST(Rigidbody, KinematicMovePushesDynamicBody) {
   Rig r;
   GameObject& pusher = r.world.scene().createObject("Pusher");

@@ -4,6 +4,9 @@
 #include "engine/assets/FieldJson.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Inspector.h"
+#include "engine/render/MaterialAsset.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/World.h"
 
@@ -303,6 +306,47 @@ TEST(InspectorEuler, RotationsShowWithinPlusMinus180) {
   const Vec3 f = engine::wrappedEuler(Quat::euler(10, 200, 0));
   EXPECT_NEAR(f.y, -160.0f, 1e-2f);
   EXPECT_NEAR(f.x, 10.0f, 1e-2f);
+}
+
+TEST_F(InspectorTest, MaterialsAndParticleSettingsEditThroughTheSameFields) {
+  GameObject& assetObj = scene.createObject("Shared");
+  auto& asset = assetObj.addComponent<MaterialAsset>();
+  GameObject& g = scene.createObject("Screen");
+  auto& r = g.addComponent<MeshRenderer>();
+  ScriptedWidgets w;
+  w.texts["mesh"] = "Quad";
+  w.colors["color"] = {0.2f, 0.2f, 1, 1};
+  w.vec2s["mainTextureOffset"] = {0, 0.25f};
+  w.sizes["keywords"] = 1;
+  w.texts["keywords[0]"] = "_EMISSION";
+  w.sizes["floats"] = 1;
+  w.texts["floats[0].name"] = "_Glossiness";
+  w.floats["floats[0].value"] = 0.5f;
+  w.sizes["sharedMaterials"] = 2;
+  w.refs["sharedMaterials[1]"] = "Shared";
+  EXPECT_EQ(inspectComponent(r, w), 10);
+  EXPECT_NE(r.mesh(), nullptr);
+  EXPECT_EQ(r.drawnMaterial(0).color, (Color{0.2f, 0.2f, 1, 1}));
+  EXPECT_EQ(r.drawnMaterial(0).mainTextureOffset.y, 0.25f);
+  EXPECT_TRUE(r.drawnMaterial(0).isKeywordEnabled("_EMISSION"));
+  EXPECT_EQ(r.drawnMaterial(0).getFloat("_Glossiness"), 0.5f);
+  EXPECT_EQ(&r.drawnMaterial(1), &asset.material);  // the list grew the slots it names
+
+  // The edited renderer's file form, applied to a fresh one, draws the same.
+  const std::string json = fieldsToJson(r, namer);
+  auto& fresh = scene.createObject("Copy").addComponent<MeshRenderer>();
+  std::string error;
+  ASSERT_TRUE(applyFieldsJson(fresh, json, lookup, "Copy", error)) << error;
+  EXPECT_EQ(fieldsToJson(fresh, namer), json);
+  EXPECT_EQ(&fresh.drawnMaterial(1), &asset.material);
+
+  // Run-time state of a particle system is listed beside its settings.
+  auto& ps = scene.createObject("Sparks").addComponent<ParticleSystem>();
+  ScriptedWidgets pw;
+  pw.floats["emissionRate"] = 25;
+  EXPECT_EQ(inspectComponent(ps, pw), 1);
+  EXPECT_EQ(ps.emissionRate, 25.0f);
+  for (const char* id : {"isPlaying", "isEmitting", "time", "particleCount"}) EXPECT_TRUE(pw.seen.count(id)) << id;
 }
 
 }  // namespace

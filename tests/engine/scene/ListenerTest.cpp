@@ -21,12 +21,35 @@ class Recorder : public SceneListener {
   void onLayerChanged(GameObject& g) override { trace().push_back("L layer " + g.name() + " " + std::to_string(g.layer())); }
   void onParentChanged(Transform& t) override { trace().push_back("L parent " + t.gameObject().name()); }
   void onSceneCleared() override { trace().push_back("L cleared"); }
+  void onContactListenersChanged(GameObject& g) override {
+    trace().push_back("L listeners " + g.name() + (g.hasContactListeners() ? " on" : " off"));
+  }
 
  private:
   static std::string name(Component& c) {
     if (auto* p = dynamic_cast<Probe*>(&c)) return p->id;
     return c.typeName();
   }
+};
+
+// Components that do or do not override contact and trigger hooks.
+class Quiet final : public Component {
+  ZOV_COMPONENT(Quiet)
+ public:
+  void onUpdate() override {}
+};
+class TriggerStayOnly : public Component {
+  ZOV_COMPONENT(TriggerStayOnly)
+ public:
+  void onTriggerStay(Collider&) override {}
+};
+class ContactEndOnly final : public Component {
+  ZOV_COMPONENT(ContactEndOnly)
+ public:
+  void onContactEnd(const Contact&) override {}
+};
+class InheritsTriggerStay final : public TriggerStayOnly {
+  ZOV_COMPONENT(InheritsTriggerStay)
 };
 
 class Listeners : public ::testing::Test {
@@ -84,3 +107,38 @@ TEST_F(Listeners, LayerAndParentChanges) {
 }
 
 }  // namespace
+
+// A type listens to contacts when it (or a base) overrides any contact or trigger hook; its
+// object counts it from add until destroy, enabled or not, and listeners hear only the changes
+// between none and some.
+TEST_F(Listeners, ContactListenersAreDeclaredByTheTypeAndCountedUntilDestroyed) {
+  GameObject& g = scene.createObject("G");
+  struct Row {
+    const Component& c;
+    bool listens;
+  };
+  const Quiet& quiet = g.addComponent<Quiet>();
+  EXPECT_FALSE(g.hasContactListeners());
+  trace().clear();
+  auto& stay = g.addComponent<TriggerStayOnly>();
+  auto& end = g.addComponent<ContactEndOnly>();
+  const auto& inherits = g.addComponent<InheritsTriggerStay>();
+  for (const Row& r : {Row{g.transform(), false}, Row{quiet, false}, Row{stay, true}, Row{end, true}, Row{inherits, true}})
+    EXPECT_EQ(r.c.listensToContacts(), r.listens) << r.c.typeName();
+  EXPECT_EQ(trace(), (Trace{"L listeners G on"}));
+  trace().clear();
+  stay.setEnabled(false);
+  g.setActive(false);
+  EXPECT_TRUE(g.hasContactListeners());
+  scene.destroyImmediate(&stay);
+  scene.destroyImmediate(g.getComponent<InheritsTriggerStay>());
+  EXPECT_TRUE(g.hasContactListeners());
+  trace().clear();
+  scene.destroyImmediate(&end);
+  EXPECT_EQ(trace(), (Trace{"L listeners G off", "L destroyed ContactEndOnly"}));
+  EXPECT_FALSE(g.hasContactListeners());
+  g.addComponent<ContactEndOnly>();
+  trace().clear();
+  scene.destroyImmediate(&g);
+  EXPECT_EQ(trace(), (Trace{"L listeners G off", "L destroyed Transform", "L destroyed Quiet", "L destroyed ContactEndOnly"}));
+}

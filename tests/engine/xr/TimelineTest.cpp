@@ -77,6 +77,24 @@ TEST(Timeline, RejectsBadInput) {
   }
 }
 
+TEST(Timeline, ErrorsNameTheLineAndColumnOrTheKey) {
+  struct Case {
+    const char* text;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"{\"keys\": [\n  {\"t\": 0},\n  {\"t\": 1,, }]}", "line 3, column 11, after \"t\": syntax error"},
+      {"{\"keys\": [{\"t\": 1e400}]}", "after \"t\": number 1e400 is out of range"},
+      {R"({"keys": [{"t": 0}, {"t": 1, "left": {"gripp": 1}}]})", "keys[1].left.gripp: unknown key"},
+  };
+  for (const Case& c : cases) {
+    Timeline t;
+    std::string error;
+    EXPECT_FALSE(t.parse(c.text, error)) << c.text;
+    EXPECT_NE(error.find(c.expect), std::string::npos) << "error: " << error << "\nwanted: " << c.expect;
+  }
+}
+
 TEST(ScriptedXRDevice, IsSampledEachFrameAtRealTimeAndRecordsHaptics) {
   World w;
   auto dev = std::make_unique<ScriptedXRDevice>(parsed(kScript));

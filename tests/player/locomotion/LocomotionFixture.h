@@ -3,6 +3,7 @@
 // kinematic, so every pose and velocity the controller writes can be read back exactly; the
 // piston's D6 joint (to the world) shows the connected anchor written to it. Inputs come through the
 // scripted XR device and VRInput, as in the game.
+#include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
 #include "core/PositionTracker.h"
 #include "engine/animation/AnimationComponents.h"
@@ -64,6 +65,7 @@ class LocoWorld {
     registerPlayerComponents(assets->registry());
     registerGameComponents(assets->registry());
     engine::registerRenderComponents(assets->registry());
+    registerHumanoidComponents(assets->registry());  // the rig's drawn hands
   }
 
   engine::ScriptedXRDevice& device() { return *device_; }

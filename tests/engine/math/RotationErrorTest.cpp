@@ -1,6 +1,6 @@
 // The trackers' rotation error against a double-precision reference, across the fast series
 // range near identity, its edge, and the library range up to the wrap at 180 degrees.
-#include "core/TrackingMath.h"
+#include "engine/math/RotationError.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(RotationError, MatchesADoublePrecisionReference) {
                      static_cast<float>(axis.z * std::sin(half)), static_cast<float>(std::cos(half))};
         const Quat to = d * from;
         Vec3 err;
-        ASSERT_TRUE(tracking::rotationErrorDegrees(to, from, err));
+        ASSERT_TRUE(engine::rotationErrorDegrees(to, from, err));
         const double wrapped = deg > 180 ? deg - 360 : deg;
         const Vec3 want = axis * static_cast<float>(wrapped);
         // Composing to = d * from in float costs about 1e-5 degrees absolute (unit-quaternion
@@ -42,8 +42,8 @@ TEST(RotationError, MatchesADoublePrecisionReference) {
 TEST(RotationError, ScaleOfTheComparedOrientationDoesNotMatter) {
   const Quat to = Quat::angleAxis(30, Vec3::up());
   Vec3 a, b;
-  ASSERT_TRUE(tracking::rotationErrorDegrees(to, Quat::identity(), a));
-  ASSERT_TRUE(tracking::rotationErrorDegrees(to, Quat{0, 0, 0, 3}, b));
+  ASSERT_TRUE(engine::rotationErrorDegrees(to, Quat::identity(), a));
+  ASSERT_TRUE(engine::rotationErrorDegrees(to, Quat{0, 0, 0, 3}, b));
   EXPECT_NEAR(a.y, 30.0f, 1e-4f);
   EXPECT_NEAR(b.y, a.y, 1e-5f);
 }
@@ -54,13 +54,13 @@ TEST(RotationError, UnusableRotationsGiveNoError) {
   const Quat bad[] = {{0, 0, 0, 0}, {nan, 0, 0, 1}, {0, 0, inf, 1}, {1e-7f, 0, 0, 0}};
   for (const Quat& q : bad) {
     Vec3 err{1, 1, 1};
-    EXPECT_FALSE(tracking::rotationErrorDegrees(Quat::identity(), q, err));
+    EXPECT_FALSE(engine::rotationErrorDegrees(Quat::identity(), q, err));
     EXPECT_EQ(err, Vec3{});
-    EXPECT_FALSE(tracking::rotationErrorDegrees(q, Quat::identity(), err));
+    EXPECT_FALSE(engine::rotationErrorDegrees(q, Quat::identity(), err));
     EXPECT_EQ(err, Vec3{});
   }
   Vec3 err{1, 1, 1};
-  EXPECT_TRUE(tracking::rotationErrorDegrees(Quat{0, 0, 0, -1}, Quat::identity(), err)) << "negated identity";
+  EXPECT_TRUE(engine::rotationErrorDegrees(Quat{0, 0, 0, -1}, Quat::identity(), err)) << "negated identity";
   EXPECT_EQ(err, Vec3{});
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// Private to engine/physics: our subclasses of Bullet's dispatcher (the pair filter,
+// PairFilter.cpp) and of its dynamics world (the integrator and depenetration cap,
+// StepAndWriteBack.cpp).
+#include "engine/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+namespace engine::physics_detail {
+
+// Object-level pair filter, asked for every overlapping pair on every step, so filter changes
+// apply at once (stale manifolds are dropped where the change is made).
+class ZovDispatcher final : public btCollisionDispatcher {
+ public:
+  ZovDispatcher(btCollisionConfiguration* c, PhysicsWorld::Impl* w) : btCollisionDispatcher(c), w_(w) {}
+  bool needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) override;
+
+ private:
+  PhysicsWorld::Impl* w_;
+};
+
+// Integrates angular motion exactly where Bullet would clamp it, and applies each body's
+// maximum angular velocity (the only cap). Before the solver runs, it also limits how fast
+// contacts may push a body out of penetration (its maximum depenetration velocity).
+class ZovDynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  ZovDynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
+                   PhysicsWorld::Impl* w)
+      : btDiscreteDynamicsWorld(d, b, s, c), w_(w) {}
+
+ protected:
+  void integrateTransforms(btScalar h) override;
+  void solveConstraints(btContactSolverInfo& info) override;
+
+ private:
+  PhysicsWorld::Impl* w_;
+};
+
+// Sets Bullet's process-wide compound-filter and material-combine hooks (PairFilter.cpp).
+void installBulletCallbacks();
+
+}  // namespace engine::physics_detail

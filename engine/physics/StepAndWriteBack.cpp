@@ -1,0 +1,130 @@
+// The step itself and the write-back (steps 4 and 5 of PhysicsWorld::physicsStep): Bullet steps
+// once by h through ZovDynamicsWorld, which integrates fast spins exactly where Bullet would
+// clamp them, applies each body's maximum angular velocity and caps how fast contacts push a
+// body out of penetration; then every body that moved writes its pose back to its transform,
+// parents first.
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/scene/Transform.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace physics_detail {
+
+namespace {
+// Bullet's own transform integration clamps the rotation per step to this angle (rad); faster
+// spins are integrated by ZovDynamicsWorld instead.
+constexpr btScalar kBulletAngleClamp = btScalar(0.5) * SIMD_HALF_PI;
+}  // namespace
+
+void ZovDynamicsWorld::integrateTransforms(btScalar h) {
+  auto& spins = w_->spins;
+  spins.clear();
+  const btScalar anyCap = w_->lowestAngularCap;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* rb = m_nonStaticRigidBodies[i];
+    if (!rb->isActive() || rb->isStaticOrKinematicObject()) continue;
+    btVector3 w = rb->getAngularVelocity();
+    btScalar w2 = w.length2();
+    // Slower than every body's cap and than Bullet's clamp: nothing to do (the actor stays unread).
+    if (w2 <= anyCap * anyCap && w2 * h * h <= kBulletAngleClamp * kBulletAngleClamp) continue;
+    const Actor* a = actorOf(rb);
+    if (!a || !a->body) continue;
+    const btScalar maxW = a->maxAngularVelocity;
+    if (w2 > maxW * maxW) {
+      w *= maxW / btSqrt(w2);
+      rb->setAngularVelocity(w);
+      w2 = maxW * maxW;
+    }
+    if (w2 * h * h > kBulletAngleClamp * kBulletAngleClamp) {  // where Bullet would clamp
+      const btScalar len = btSqrt(w2);
+      btQuaternion q = btQuaternion(w / len, len * h) * rb->getWorldTransform().getRotation();
+      q.normalize();
+      spins.push_back({rb, q});
+    }
+  }
+  btDiscreteDynamicsWorld::integrateTransforms(h);
+  for (const auto& s : spins) {
+    btTransform t = s.rb->getWorldTransform();
+    t.setRotation(s.q);
+    s.rb->setWorldTransform(t);
+    s.rb->updateInertiaTensor();
+  }
+}
+
+namespace {
+// The depenetration cap of the body behind a collision object (m/s); unlimited for static and
+// kinematic objects, which the solver never pushes.
+btScalar depenetrationCap(const btCollisionObject* o) {
+  const btRigidBody* rb = btRigidBody::upcast(o);
+  if (!rb || rb->isStaticOrKinematicObject()) return BT_LARGE_FLOAT;
+  const Actor* a = actorOf(o);
+  return a && a->body ? btScalar(a->body->maxDepenetrationVelocity()) : BT_LARGE_FLOAT;
+}
+}  // namespace
+
+void ZovDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+  // The solver pushes a penetrating contact apart at erp * depth / h (as velocity for deep
+  // contacts, as split-impulse push for shallow ones). Reporting a contact no deeper than
+  // cap * h / erp limits that speed to the pair's smaller cap; the real depth is measured anew
+  // next step, so the body keeps coming out, only no faster than its cap.
+  const btScalar erp = btMax(info.m_erp, info.m_erp2);
+  if (w_->anyDepenetrationCap && erp > 0 && info.m_timeStep > 0) {
+    btDispatcher* d = getDispatcher();
+    for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
+      btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+      const btScalar cap = btMin(depenetrationCap(m->getBody0()), depenetrationCap(m->getBody1()));
+      if (!(cap < BT_LARGE_FLOAT)) continue;
+      const btScalar deepest = -cap * info.m_timeStep / erp;
+      for (int k = 0; k < m->getNumContacts(); ++k) {
+        btManifoldPoint& p = m->getContactPoint(k);
+        if (p.m_distance1 < deepest) p.m_distance1 = deepest;
+      }
+    }
+  }
+  btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
+}  // namespace physics_detail
+
+namespace {
+// As in pose sync: the pass asks for the body states and, nearer, their Bullet poses and
+// transforms a few bodies ahead, so the loads overlap.
+constexpr size_t kAheadMid = 4, kAheadNear = 2;
+}  // namespace
+
+void PhysicsWorld::Impl::simulate(float h) {
+  dynamics->stepSimulation(h, 0, h);
+  aabbsStale = true;
+}
+
+void PhysicsWorld::Impl::writeBack() {
+  const size_t n = writeBackOrder.size();
+  for (size_t i = 0; i < n; ++i) {
+    // As in syncPoses: ask for the states and, nearer, their Bullet poses and transforms ahead.
+    if (i + kAheadMid < n) __builtin_prefetch(writeBackOrder[i + kAheadMid]);
+    if (i + kAheadNear < n) {
+      const BodyState& ahead = *writeBackOrder[i + kAheadNear];
+      if (const btRigidBody* rb = ahead.rb.get()) __builtin_prefetch(&rb->getWorldTransform());
+      if (ahead.transform) __builtin_prefetch(ahead.transform, 1);
+    }
+    BodyState& s = *writeBackOrder[i];
+    if (!s.rb || !s.inWorld) continue;
+    if (s.kinematic) {
+      if (!s.movedThisStep) continue;
+      s.movedThisStep = false;
+    } else if (!s.activeAtStart && !s.rb->isActive()) {
+      continue;
+    }
+    if (s.comIdentity) {
+      const btTransform& T = s.rb->getWorldTransform();
+      s.transform->setWorldPoseFromPhysics(fromBt(T.getOrigin()), fromBt(T.getRotation()));
+    } else {
+      const btTransform T = s.rb->getWorldTransform() * s.comInv;
+      s.transform->setWorldPoseFromPhysics(fromBt(T.getOrigin()), fromBt(T.getRotation()));
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+// Which fields of the tracking core are run-time state and which are designer settings: scene
+// and template files may set settings only, so a read-back listed as a setting could be
+// overwritten from a file, and a setting listed as state could no longer be placed by a
+// designer (targetQuaternion is both refreshed and designer-set, for manualSetQuaternion).
+#include "core/PDTuning.h"
+#include "core/PIDController.h"
+#include "core/PositionTracker.h"
+#include "core/TransformTracker.h"
+#include "core/ZovCustomTransform.h"
+#include "core/ZovTransformMirror.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Names of the fields visited as state (nested members as "outer.inner").
+class StateCollector final : public engine::FieldVisitor {
+ public:
+  std::vector<std::string> state;
+  void field(const char* n, bool&) override { add(n); }
+  void field(const char* n, int&) override { add(n); }
+  void field(const char* n, float&) override { add(n); }
+  void field(const char* n, double&) override { add(n); }
+  void field(const char* n, std::string&) override { add(n); }
+  void field(const char* n, engine::Vec2&) override { add(n); }
+  void field(const char* n, engine::Vec3&) override { add(n); }
+  void field(const char* n, engine::Quat&) override { add(n); }
+  void field(const char* n, engine::Color&) override { add(n); }
+  void field(const char* n, engine::EventList&) override { add(n); }
+  void refField(const char* n, engine::RefField&) override { add(n); }
+  void listField(const char* n, engine::ListField&) override { add(n); }
+  void enumField(const char* n, engine::EnumField&) override { add(n); }
+  void beginStruct(const char* n) override {
+    add(n);
+    prefix_ = std::string(n) + ".";
+  }
+  void endStruct() override { prefix_.clear(); }
+
+ private:
+  void add(const char* n) {
+    if (isState()) state.push_back(prefix_ + n);
+  }
+  std::string prefix_;
+};
+
+std::vector<std::string> controller(const std::string& name) {
+  std::vector<std::string> v{name};
+  for (const char* f : {"pd", "p", "d", "lastE", "resetFlag"}) v.push_back(name + "." + f);
+  return v;
+}
+
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST(CoreFieldKinds, ReadBacksAreStateAndEverythingElseIsASetting) {
+  engine::World world;
+  engine::GameObject& g = world.scene().createObject("G");
+  PositionTracker& pt = g.addComponent<PositionTracker>();
+  TransformTracker& tt = g.addComponent<TransformTracker>();
+  ZovTransformMirror& mirror = g.addComponent<ZovTransformMirror>();
+  ZovCustomTransform& custom = g.addComponent<ZovCustomTransform>();
+  PDTuning tuning;
+  PIDController pid;
+  struct Case {
+    const char* what;
+    std::function<void(engine::FieldVisitor&)> visit;
+    std::vector<std::string> state;
+  };
+  const Case cases[] = {
+      {"PositionTracker", [&](engine::FieldVisitor& v) { pt.visit(v); },
+       join({{"lastActive", "PositionError"}, controller("positionPD"), controller("rotationPD"), {"Force", "Torque"}})},
+      {"TransformTracker", [&](engine::FieldVisitor& v) { tt.visit(v); },
+       join({{"lastActive", "positionError"}, controller("positionPD"), controller("rotationPD"), {"force", "torque"}})},
+      {"ZovTransformMirror", [&](engine::FieldVisitor& v) { mirror.visit(v); }, {}},
+      {"ZovCustomTransform", [&](engine::FieldVisitor& v) { custom.visit(v); }, {}},
+      {"PDTuning", [&](engine::FieldVisitor& v) { tuning.visit(v); }, {}},
+      {"PIDController (every member is state)", [&](engine::FieldVisitor& v) { pid.visit(v); },
+       {"pd", "p", "i", "d", "lastE", "resetFlag"}},
+  };
+  for (const Case& c : cases) {
+    StateCollector s;
+    c.visit(s);
+    EXPECT_EQ(s.state, c.state) << c.what;
+  }
+}
+
+}  // namespace
