@@ -11,7 +11,15 @@ void PlaneSounds::visit(engine::FieldVisitor& v) {
   v.state("Running", Running);
 }
 
-void PlaneSounds::onFirstUpdate() { controller = gameObject().getComponent<AirplaneController>(); }
+void PlaneSounds::onFirstUpdate() {
+  controller = gameObject().getComponent<AirplaneController>();
+  if (!source) {
+    if (engine::AudioSource* s = gameObject().getComponent<engine::AudioSource>()) {
+      own_ = AudioSourceSound(s);
+      source = &own_;
+    }
+  }
+}
 
 void PlaneSounds::onPhysicsStep() {
   const AirplaneController* c = controller.get();

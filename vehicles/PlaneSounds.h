@@ -7,10 +7,12 @@
 //   2. then, running with the throttle at 0 or below: stop, play `stop`, not running.
 // So the sound starts only above 10 % throttle and stops only at 0 %. While running, the
 // source's pitch follows the throttle: 1 + 0.5 x clamp01(thrustPercent).
-// Without a source (none attached yet) the state still runs and nothing is played.
+// The clips play on the AudioSource on the same object (found on the first update), or on a
+// source handed over with setSource. Without either the state still runs, silently.
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "vehicles/AirplaneController.h"
+#include "vehicles/AudioSourceSound.h"
 #include "vehicles/PlaneSoundSource.h"
 
 #include <string>
@@ -24,7 +26,8 @@ class PlaneSounds final : public engine::Component {
   void onFirstUpdate() override;
   void onPhysicsStep() override;
 
-  // The source the clips play on; it must outlive this component or be detached (null).
+  // A source the clips play on instead of the object's AudioSource; it must outlive this
+  // component or be detached (null).
   void setSource(PlaneSoundSource* s) { source = s; }
 
   // --- settings (clip names) ---
@@ -37,6 +40,7 @@ class PlaneSounds final : public engine::Component {
 
  private:
   PlaneSoundSource* source = nullptr;
+  AudioSourceSound own_;  // over the object's AudioSource
   bool playing() const { return source && source->isPlaying(); }
   void play(const std::string& clip) {
     if (source) source->playOnce(clip);

@@ -38,7 +38,8 @@ struct Airfield {
     o.device = std::move(d);
     o.physicsStep = kStep;
     EXPECT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
-    EXPECT_TRUE(zovapp::loadSceneArgument(world, "2"));
+    std::string error;
+    EXPECT_TRUE(zovapp::loadSceneArgument(world, "2", error)) << error;
     world.frame(kStep);
     plane = world.scene().find("Airplane");
     if (!plane) return;

@@ -1,6 +1,9 @@
 // The airplane's controls: inputs to surface deflections and throttle, cockpit angles to
 // inputs, the thumbstick mode, the animated parts and the engine sound's sequence.
 #include "tests/vehicles/AircraftFixture.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "tests/engine/audio/AudioTestSupport.h"
 #include "vehicles/AircraftInput.h"
 #include "vehicles/AirplaneController.h"
 #include "vehicles/BasicPlaneInput.h"
@@ -233,4 +236,33 @@ TEST(PlaneSounds, StartsAboveTenPercentLoopsAndStopsAtZero) {
   src.calls.clear();
   run(0, 10);
   EXPECT_TRUE(src.calls.empty());
+}
+
+TEST(PlaneSounds, PlaysOnTheObjectsAudioSource) {
+  Plane p;
+  engine::AudioSystem& audio = p.f.world.addSystem<engine::AudioSystem>(p.f.world);
+  audio.assets().addClip(audiotest::tone("start", 0.2));
+  audio.assets().addClip(audiotest::tone("loop", 0.1));
+  audio.assets().addClip(audiotest::tone("stop", 0.3));
+  auto& src = p.physics->gameObject().addComponent<engine::AudioSource>();
+  src.playOnAwake = false;
+  auto& sounds = p.physics->gameObject().addComponent<PlaneSounds>();
+  sounds.start = "start";
+  sounds.loop = "loop";
+  sounds.stop = "stop";
+  p.f.step();
+  EXPECT_FALSE(src.isPlaying());
+  p.controller->SetThrustPercent(1);
+  // Start, then the loop over and over: never silent for a whole frame while running.
+  for (int i = 0; i < 90; ++i) {
+    p.f.step();
+    ASSERT_TRUE(src.isPlaying()) << i;
+  }
+  EXPECT_FLOAT_EQ(src.pitch(), 1.5f);
+  p.controller->SetThrustPercent(0);
+  p.f.step();
+  EXPECT_FALSE(sounds.Running);
+  EXPECT_TRUE(src.isPlaying());  // the stop clip
+  p.f.step(40);                  // 0.44 s: past the stop clip, nothing follows it
+  EXPECT_FALSE(src.isPlaying());
 }
