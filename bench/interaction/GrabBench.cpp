@@ -15,6 +15,8 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
@@ -90,6 +92,8 @@ struct RoomScene {
     // Every type the room file names must be known, or nothing of it loads (its renderers and
     // the game-data object are dropped below with everything but the room's geometry).
     engine::registerPhysicsComponents(assets.registry());
+    world.addSystem<engine::AudioSystem>(world);
+    engine::registerAudioComponents(assets.registry());
     engine::registerRenderComponents(assets.registry());
     registerGameComponents(assets.registry());
     registerCoreComponents(assets.registry());
