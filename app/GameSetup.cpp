@@ -23,6 +23,7 @@
 #include "game/GameComponents.h"
 #include "game/flow/GameFlowComponents.h"
 #include "interaction/InteractionComponents.h"
+#include "vehicles/VehicleComponents.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
 
@@ -81,6 +82,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerCoreComponents(r);
   registerPlayerComponents(r);
   registerInteractionComponents(r);
+  registerVehicleComponents(r);
   registerGameComponents(r);
   registerGameFlowComponents(r);
   registerHumanoidComponents(r);
