@@ -17,11 +17,14 @@
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/Application.h"
+#include "engine/ui/UIComponents.h"
+#include "engine/ui/UISystem.h"
 #include "engine/xr/XRSystem.h"
 #include "game/GameComponents.h"
 #include "game/flow/GameFlowComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/FallLimit.h"
+#include "vehicles/VehicleComponents.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
 
@@ -68,6 +71,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   // Silent until a viewer installs an output backend; the state is the same either way.
   registerProceduralSounds(w.addSystem<engine::AudioSystem>(w).assets());
   w.addSystem<engine::MeshLibrary>();
+  w.addSystem<engine::UISystem>(w);
   engine::Assets& assets = w.addSystem<engine::Assets>(w, content);
   engine::ComponentRegistry& r = assets.registry();
   engine::registerPhysicsComponents(r);
@@ -75,9 +79,11 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   engine::registerNavigationComponents(r);
   engine::registerAudioComponents(r);
   engine::registerRenderComponents(r);
+  engine::registerUIComponents(r);
   registerCoreComponents(r);
   registerPlayerComponents(r);
   registerInteractionComponents(r);
+  registerVehicleComponents(r);
   registerGameComponents(r);
   registerGameFlowComponents(r);
   registerHumanoidComponents(r);

@@ -4,6 +4,7 @@
 #include "engine/scene/Scene.h"
 #include "interaction/ZovGrabInteractable.h"
 #include "interaction/ZovInteractor.h"
+#include "player/HandAnimation.h"
 #include "player/VRRig.h"
 
 namespace {
@@ -22,6 +23,8 @@ void ZovIKZone::visit(engine::FieldVisitor& v) {
   v.state("rightHand", rightHand);
   v.field("interactable", interactable);
   v.field("animationRig", animationRig);
+  v.field("handAnimation", handAnimation);
+  v.field("animator", animator);
   v.state("colsL", colsL);
   v.state("colsR", colsR);
   v.state("hoverLeft", hoverLeft);
@@ -32,6 +35,8 @@ void ZovIKZone::visit(engine::FieldVisitor& v) {
   v.state("ikZoneTaken", ikZoneTaken);
   v.field("leftIKHandRoot", leftIKHandRoot);
   v.field("rightIKHandRoot", rightIKHandRoot);
+  v.state("leftHandSource", leftHandSource);
+  v.state("rightHandSource", rightHandSource);
   v.state("lostZovGrab", lostZovGrab);
 }
 
@@ -47,6 +52,23 @@ void ZovIKZone::onFirstUpdate() {
       sides[sideIndex(s)].hand = g->getComponent<ZovInteractor>();
   if (!interactable) interactable = grabOnParent(transform());
   if (ZovGrabInteractable* g = interactable.get()) g->markIKZoneInUse();
+  if (!handAnimation)
+    if (engine::GameObject* player = scene().findWithTag("Player"))
+      handAnimation = player->getComponentInChildren<HandAnimation>();
+  if (engine::Animator* a = animator.get()) {
+    for (HandSide s : kHandSides) {
+      Side& side = sides[sideIndex(s)];
+      side.source = HandRef(a, s, nullptr, nullptr);
+      side.source.hand = side.ikHandRoot;
+    }
+  }
+}
+
+void ZovIKZone::onDestroy() {
+  // The finger animation reads this zone's HandRefs while it serves; they go with the zone.
+  if (HandAnimation* h = handAnimation.get())
+    for (HandSide s : kHandSides)
+      if (sides[sideIndex(s)].selected) h->clearSourceHand(s);
 }
 
 void ZovIKZone::countHand(engine::Collider& other, int delta) {
@@ -65,7 +87,10 @@ void ZovIKZone::onTriggerExit(engine::Collider& other) { countHand(other, -1); }
 
 void ZovIKZone::serve(HandSide s, ZovGrabInteractable& g) {
   g.setActiveIKZone(s, this);
-  sides[sideIndex(s)].selected = true;
+  Side& side = sides[sideIndex(s)];
+  if (HandAnimation* h = handAnimation.get())
+    if (side.source.isValid) h->setSourceHand(s, &side.source);
+  side.selected = true;
   ikZoneTaken = true;
 }
 
@@ -90,6 +115,7 @@ void ZovIKZone::OnSelectExit(bool left) {
   if (!side.selected) return;
   if (ZovInteractor* i = side.hand.get()) i->clearIKTarget();
   if (ZovGrabInteractable* g = interactable.get()) g->setActiveIKZone(s, nullptr);
+  if (HandAnimation* h = handAnimation.get()) h->clearSourceHand(s);
   side.selected = false;
   ikZoneTaken = false;
 }

@@ -4,20 +4,30 @@
 // hand, and the grabbable places its grip point so that the avatar's hand lies on the zone's
 // hand root (leftIKHandRoot / rightIKHandRoot).
 //
-// This build carries the selection logic: which hand the zone serves, the hover counts, the
-// loss of its grabbable, and the avatar rig whose attach offsets place the grip point. The
-// finger pose hand-off (HandAnimation, HandRef) is not wired yet, and animationRig is
-// designer-set (no BodyRef lookup yet); without it the hand roots are used with no offset.
+// While the zone serves a hand it is also that hand's finger source: the avatar's fingers
+// (HandAnimation) blend to the finger rotations of the zone's posed hand model, read through
+// leftHandSource / rightHandSource (HandRefs into `animator`, built on first update, whose
+// `hand` is the side's posed hand root). A zone without `animator` has no hand references and
+// hands no finger pose over; it still serves the grip.
+//
+// handAnimation is designer-set or, when unset, the HandAnimation on the object tagged
+// "Player" or below it. animationRig is designer-set; without it the hand roots are used with
+// no offset.
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
 #include "interaction/HandSides.h"
+#include "player/HandRef.h"
 
 #include <array>
 
 class ZovGrabInteractable;
 class ZovInteractor;
 class VRRig;
+class HandAnimation;
+namespace engine {
+class Animator;
+}
 
 class ZovIKZone final : public engine::Component {
   ZOV_COMPONENT(ZovIKZone)
@@ -29,6 +39,7 @@ class ZovIKZone final : public engine::Component {
     bool hover = false;                         // cols > 0
     bool selected = false;                      // the zone serves this hand
     engine::Ref<engine::Transform> ikHandRoot;  // posed hand root: the pose the avatar's hand takes
+    HandRef source;                             // fingers of the posed hand (read only)
   };
 
   void visit(engine::FieldVisitor& v) override;
@@ -36,6 +47,7 @@ class ZovIKZone final : public engine::Component {
   void onUpdate() override;
   void onTriggerEnter(engine::Collider& other) override;
   void onTriggerExit(engine::Collider& other) override;
+  void onDestroy() override;
 
   // Offer the zone to a hand that has just grabbed: the left hand when (left and forced) or the
   // grabbable's left hand holds, touches this zone and the zone is free; else the right hand on
@@ -53,6 +65,8 @@ class ZovIKZone final : public engine::Component {
   // --- settings ---
   engine::Ref<ZovGrabInteractable> interactable;  // default: the one on the parent object
   engine::Ref<VRRig> animationRig;                 // the avatar rig (designer-set)
+  engine::Ref<HandAnimation> handAnimation;        // the avatar's finger animation
+  engine::Ref<engine::Animator> animator;          // animator of the zone's posed hand model
   // --- per-hand records: run-time state, except the posed hand roots (designer-set) ---
   std::array<Side, 2> sides;
   engine::Ref<ZovInteractor>& leftHand = sides[0].hand;  // tagged "LeftHandPhysical"
@@ -67,6 +81,8 @@ class ZovIKZone final : public engine::Component {
   bool ikZoneTaken = false;  // serves a hand; at most one at a time
   engine::Ref<engine::Transform>& leftIKHandRoot = sides[0].ikHandRoot;
   engine::Ref<engine::Transform>& rightIKHandRoot = sides[1].ikHandRoot;
+  HandRef& leftHandSource = sides[0].source;
+  HandRef& rightHandSource = sides[1].source;
   bool lostZovGrab = false;
 
  private:

@@ -1,6 +1,7 @@
 #include "player/PlayerComponents.h"
 
 #include "player/DirectionTracker.h"
+#include "player/HandAnimation.h"
 #include "player/HandPrecense.h"
 #include "player/LocoMotionHandSphere.h"
 #include "player/LocoMotionSphere.h"
@@ -14,6 +15,7 @@ void registerPlayerComponents(engine::ComponentRegistry& registry) {
   registry.add<XRPoseDriver>();
   registry.add<PhysicalHand>();
   registry.add<HandPrecense>();
+  registry.add<HandAnimation>();
   registry.add<PlayerController>();
   registry.add<DirectionTracker>();
   registry.add<LocoMotionSphere>();

@@ -209,4 +209,6 @@ void PlayerController::visit(engine::FieldVisitor& v) {
   v.state("crouchInput", crouchInput);
   v.state("gameData", gameData);
   v.method("OnDataLoaded", this, &PlayerController::OnDataLoaded);
+  v.method("SetRotation", this, &PlayerController::SetRotation);
+  v.method("SetRotationSpeed", this, &PlayerController::SetRotationSpeed);
 }

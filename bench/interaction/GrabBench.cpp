@@ -15,9 +15,12 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/UIComponents.h"
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/XRSystem.h"
 #include "game/GameComponents.h"
@@ -90,12 +93,15 @@ struct RoomScene {
     // Every type the room file names must be known, or nothing of it loads (its renderers and
     // the game-data object are dropped below with everything but the room's geometry).
     engine::registerPhysicsComponents(assets.registry());
+    world.addSystem<engine::AudioSystem>(world);
+    engine::registerAudioComponents(assets.registry());
     engine::registerRenderComponents(assets.registry());
     registerGameComponents(assets.registry());
     registerCoreComponents(assets.registry());
     registerPlayerComponents(assets.registry());
     registerInteractionComponents(assets.registry());
     registerHumanoidComponents(assets.registry());  // the rig's drawn hands
+    engine::registerUIComponents(assets.registry());  // the room's menu
 
     std::vector<GameObject*> roots;
     std::string error;

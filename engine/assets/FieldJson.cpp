@@ -6,6 +6,7 @@
 #include "engine/runtime/JsonText.h"
 #include "engine/scene/GameObject.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -171,7 +172,28 @@ class Reader final : public FieldVisitor {
       if (!refText(b["target"], ref)) return fail(at + ".target: expected a reference");
       GameObject* target = lookup_ ? lookup_(ref) : nullptr;
       if (!target) return fail(at + ".target: no object \"" + ref + "\"");
-      list.addBinding(EventBinding{target, b.value("component", std::string()), b["method"].get<std::string>()});
+      EventArg arg;
+      if (b.contains("arg")) {
+        const json& a = b["arg"];
+        if (a.is_boolean()) arg = EventArg::of(a.get<bool>());
+        else if (a.is_number_integer() && a.get<double>() >= INT_MIN && a.get<double>() <= INT_MAX) arg = EventArg::of(a.get<int>());
+        else if (a.is_number_float() && std::isfinite(a.get<double>())) arg = EventArg::of(a.get<float>());
+        else return fail(at + ".arg: expected a boolean, a whole number or a number, got " + kindOf(a));
+      }
+      // The operation must exist now: a binding that can never run is a set-up error.
+      const std::string component = b.value("component", std::string());
+      const std::string method = b["method"].get<std::string>();
+      Component* on = nullptr;
+      for (const auto& c : target->components())
+        if (component == c->typeName()) {
+          on = c.get();
+          break;
+        }
+      if (!on) return fail(at + ".component: \"" + ref + "\" has no component \"" + component + "\"");
+      const MethodSet methods = EventList::findMethods(*on, method);
+      if (!methods.any()) return fail(at + ".method: " + component + " has no operation \"" + method + "\"");
+      if (!methods.accepts(arg)) return fail(at + ".arg: " + component + "." + method + " takes no argument of this kind");
+      list.addBinding(EventBinding{target, component, method, arg});
     }
   }
   void refField(const char* n, RefField& r) override {
@@ -304,7 +326,14 @@ class Writer final : public FieldVisitor {
     json a = json::array();
     for (const EventBinding& b : list.bindings()) {
       GameObject* g = b.target.get();
-      a.push_back({{"target", g ? ref(*g) : json()}, {"component", b.component}, {"method", b.method}});
+      json one = {{"target", g ? ref(*g) : json()}, {"component", b.component}, {"method", b.method}};
+      switch (b.arg.kind) {
+        case EventArg::Kind::Bool: one["arg"] = b.arg.b; break;
+        case EventArg::Kind::Int: one["arg"] = b.arg.i; break;
+        case EventArg::Kind::Float: one["arg"] = b.arg.f; break;
+        case EventArg::Kind::None: break;
+      }
+      a.push_back(std::move(one));
     }
     put(n, std::move(a));
   }

@@ -6,6 +6,7 @@
 #include "engine/physics/WheelCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/CanvasRenderer.h"
 #include "engine/render/EffectGeometry.h"
 #include "engine/render/GL.h"
 #include "engine/render/Light.h"
@@ -326,6 +327,7 @@ struct SceneRenderer::Impl {
   GpuMesh box, sphere, cylinder;
   GLuint lineVao = 0, lineVbo = 0;
   DebugLines depthLines, overlayLines;
+  CanvasRenderer canvases;
   std::vector<DrawItem> opaque, transparent;
   std::vector<Collider*> colliders;
   std::vector<Animator*> animators;
@@ -518,6 +520,11 @@ bool SceneRenderer::init(std::string& error) {
     shutdown();
     return false;
   }
+  if (!m.canvases.init(error)) {
+    impl_ = std::move(impl);
+    shutdown();
+    return false;
+  }
   impl_ = std::move(impl);
   return true;
 }
@@ -525,6 +532,7 @@ bool SceneRenderer::init(std::string& error) {
 void SceneRenderer::shutdown() {
   if (!impl_) return;
   Impl& m = *impl_;
+  m.canvases.shutdown();
   m.box.release();
   m.sphere.release();
   m.cylinder.release();
@@ -785,6 +793,7 @@ void SceneRenderer::render(World& world, const Camera& camera, int width, int he
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   m.drawColored(m.lineTriangles, viewProj);
   glDisable(GL_BLEND);
+  m.canvases.render(world, viewProj, m.overlayLines);
 
   // See-through shapes last, far to near, without writing depth.
   std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });

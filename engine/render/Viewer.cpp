@@ -7,6 +7,7 @@
 #include "engine/render/PngWriter.h"
 #include "engine/render/RenderContext.h"
 #include "engine/runtime/World.h"
+#include "engine/ui/UISystem.h"
 #include "engine/xr/DesktopXRDevice.h"
 
 #include <SDL2/SDL.h>
@@ -162,6 +163,28 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
     if (device) device->handle(e);
   };
 
+  // The desktop mouse points at menus like a controller ray: from the camera through the view
+  // centre while captured (the left button presses), through the cursor while free.
+  UISystem* menus = UISystem::get(world_);
+  Camera lastCam = orbit.camera();
+  auto pointMenus = [&] {
+    if (!menus) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(ctx.window(), &ww, &wh);
+    if (ww <= 0 || wh <= 0 || (!ui.mouseCaptured && io.WantCaptureMouse)) return menus->clearScreenPointer();
+    float nx = 0, ny = 0;
+    bool pressed = device && device->controls().mouse[0];
+    if (!ui.mouseCaptured) {
+      int mx = 0, my = 0;
+      pressed = (SDL_GetMouseState(&mx, &my) & SDL_BUTTON_LMASK) != 0;
+      nx = 2.0f * static_cast<float>(mx) / static_cast<float>(ww) - 1.0f;
+      ny = 1.0f - 2.0f * static_cast<float>(my) / static_cast<float>(wh);
+    }
+    const Mat4 inv = lastCam.viewProjection(static_cast<float>(ww) / static_cast<float>(wh)).inverse();
+    const Vec3 from = inv.multiplyPoint({nx, ny, -1.0f}), to = inv.multiplyPoint({nx, ny, 1.0f});
+    menus->setScreenPointer(from, to - from, pressed);
+  };
+
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   int frames = 0;
@@ -217,8 +240,8 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
           const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
           if (ui.mouseCaptured) {
             feed(down ? DesktopInputEvent::buttonDown(b) : DesktopInputEvent::buttonUp(b));
-          } else if (down && !guiMouse && b == DesktopMouseButton::Left) {
-            setCapture(true);  // this click only takes the mouse; it grips nothing
+          } else if (down && !guiMouse && b == DesktopMouseButton::Left && !(menus && menus->screenPointer().hovered)) {
+            setCapture(true);  // this click only takes the mouse; it grips nothing (over a menu it presses)
           }
           break;
         }
@@ -235,6 +258,7 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
     const Clock::time_point now = Clock::now();
     const float realDt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
     last = now;
+    pointMenus();
     const uint64_t stepsBefore = world_.time().physicsStepCount();
     // Paused, no frame runs: the sounds' output must hold too, or loops would play on.
     if (AudioSystem* audio = world_.system<AudioSystem>()) audio->setOutputHeld(ui.paused);
@@ -258,6 +282,7 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
       head.fovY = ui.headFovY;
       if (headCamera(world_, head)) cam = head;
     }
+    lastCam = cam;
     ui.draw.selected = ui.selected.get();
     const Clock::time_point r0 = Clock::now();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

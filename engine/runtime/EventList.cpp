@@ -12,7 +12,7 @@ namespace {
 class MethodFinder final : public FieldVisitor {
  public:
   explicit MethodFinder(const std::string& name) : name_(name) {}
-  std::function<void()> found;
+  MethodSet found;
 
   void field(const char*, bool&) override {}
   void field(const char*, int&) override {}
@@ -31,7 +31,11 @@ class MethodFinder final : public FieldVisitor {
   void endStruct() override {}
   bool wantsMethods() const override { return true; }
   void method(const char* name, const std::function<void()>& call) override {
-    if (!found && name_ == name) found = call;
+    if (!found.none && name_ == name) found.none = call;
+  }
+  void typedMethod(const char* name, EventArg::Kind param, const std::function<void(const EventArg&)>& call) override {
+    const auto k = static_cast<size_t>(param);
+    if (k > 0 && k < 4 && !found.typed[k] && name_ == name) found.typed[k] = call;
   }
 
  private:
@@ -40,9 +44,36 @@ class MethodFinder final : public FieldVisitor {
 }  // namespace
 
 std::function<void()> EventList::findMethod(Component& c, const std::string& method) {
+  return findMethods(c, method).none;
+}
+
+MethodSet EventList::findMethods(Component& c, const std::string& method) {
   MethodFinder f(method);
   c.visit(f);
   return f.found;
+}
+
+bool MethodSet::accepts(const EventArg& fixed) const {
+  using K = EventArg::Kind;
+  if (fixed.kind == K::None) return any();
+  if (typed[static_cast<size_t>(fixed.kind)]) return true;
+  return fixed.kind == K::Int && typed[static_cast<size_t>(K::Float)];
+}
+
+std::function<void()> EventList::choose(const MethodSet& set, const EventArg& fixed, const EventArg& value) {
+  using K = EventArg::Kind;
+  auto with = [](const std::function<void(const EventArg&)>& fn, EventArg a) -> std::function<void()> {
+    return [fn, a] { fn(a); };
+  };
+  if (fixed.kind != K::None) {
+    if (const auto& fn = set.typed[static_cast<size_t>(fixed.kind)]) return with(fn, fixed);
+    if (fixed.kind == K::Int && set.typed[static_cast<size_t>(K::Float)])
+      return with(set.typed[static_cast<size_t>(K::Float)], EventArg::of(static_cast<float>(fixed.i)));
+    return {};
+  }
+  if (value.kind != K::None)
+    if (const auto& fn = set.typed[static_cast<size_t>(value.kind)]) return with(fn, value);
+  return set.none;
 }
 
 EventList::Token EventList::add(std::function<void()> fn, Component* owner) {
@@ -88,14 +119,14 @@ std::vector<EventBinding> EventList::bindings() const {
 }
 
 bool EventList::resolve(Bound& b) {
-  if (b.resolvedOn && b.call) return true;
-  b.call = nullptr;
+  if (b.resolvedOn && b.methods.any()) return true;
+  b.methods = {};
   GameObject* g = b.binding.target.get();
   if (!g) return false;
   for (const auto& c : g->components()) {
     if (b.binding.component != c->typeName()) continue;
-    b.call = findMethod(*c, b.binding.method);
-    if (b.call) {
+    b.methods = findMethods(*c, b.binding.method);
+    if (b.methods.any()) {
       b.resolvedOn = c.get();
       return true;
     }
@@ -123,7 +154,7 @@ void EventList::reportTooDeep() {
   if (world) world->log().error("Event list nested too deep: " + what);
 }
 
-void EventList::invoke() {
+void EventList::invoke(const EventArg& value) {
   if (invoking_ >= kMaxNestedInvokes) {
     // Report once per runaway chain: the innermost refused invoke logs, the ones the outer
     // frames would refuse next are the same loop.
@@ -140,7 +171,9 @@ void EventList::invoke() {
   const size_t nb = bindings_.size();
   for (size_t i = 0; i < nb && i < bindings_.size(); ++i) {
     if (!resolve(bindings_[i])) continue;
-    std::function<void()> call = bindings_[i].call;  // the list may change inside the call
+    // A copy: the list may change inside the call.
+    std::function<void()> call = choose(bindings_[i].methods, bindings_[i].binding.arg, value);
+    if (!call) continue;
     call();
     if (frame.listDestroyed) return;  // this list is gone: touch nothing
   }

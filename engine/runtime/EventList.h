@@ -3,6 +3,12 @@
 // Designer bindings (from scene files: target object, component type, operation name) run
 // first, in file order; handlers added at run time follow, in the order they were added.
 //
+// Values: a list may be invoked with a value (a toggle's state, a slider's value). A binding with
+// a fixed argument from the file calls the operation taking that kind (a whole number also feeds
+// an operation taking a number); a binding without one calls the operation taking the value's
+// kind when the component has it, else the argument-less operation of that name. Run-time
+// handlers take no value; they read it from the component that raised the event.
+//
 // Re-entrancy: handlers added during an invoke do not run in that invoke; handlers removed
 // during an invoke are skipped if they had not run yet; a handler whose owner component (or
 // whose binding's target) has been destroyed is skipped. Invoking the list again from a handler
@@ -30,6 +36,16 @@ struct EventBinding {
   Ref<GameObject> target;
   std::string component;  // type name, as in scene files
   std::string method;     // operation name, as listed by the component's visit()
+  EventArg arg{};         // fixed argument from the file; None: the list's value, if any
+};
+
+// The operations of one name on a component, by parameter kind (index: EventArg::Kind).
+struct MethodSet {
+  std::function<void()> none;
+  std::function<void(const EventArg&)> typed[4];
+  bool any() const { return none || typed[1] || typed[2] || typed[3]; }
+  // True when a binding with fixed argument `fixed` can call one of them for some invoke.
+  bool accepts(const EventArg& fixed) const;
 };
 
 class EventList {
@@ -41,7 +57,9 @@ class EventList {
   // Removes a run-time handler; unknown or already removed tokens are ignored.
   void remove(Token token);
   void removeAllRuntime();
-  void invoke();
+  void invoke() { invoke(EventArg{}); }
+  // Invokes with a value for bindings whose operation takes one (see Values above).
+  void invoke(const EventArg& value);
 
   // Nested invokes of one list beyond this depth are refused (see the header comment).
   static constexpr int kMaxNestedInvokes = 32;
@@ -54,6 +72,11 @@ class EventList {
 
   // Finds the operation `method` of a component by reflection; an empty function if none.
   static std::function<void()> findMethod(Component& c, const std::string& method);
+  // Every operation of that name, argument-less and typed.
+  static MethodSet findMethods(Component& c, const std::string& method);
+  // The call a binding with fixed argument `fixed` makes when the list carries `value`; empty
+  // when none of the set fits.
+  static std::function<void()> choose(const MethodSet& set, const EventArg& fixed, const EventArg& value);
 
  private:
   struct Handler {
@@ -66,7 +89,7 @@ class EventList {
   struct Bound {
     EventBinding binding;
     Ref<Component> resolvedOn;
-    std::function<void()> call;
+    MethodSet methods;
   };
   bool resolve(Bound& b);
   void reportTooDeep();

@@ -50,6 +50,22 @@ struct ListField {
   void (*visitElement)(void*, size_t index, FieldVisitor&);
 };
 
+// A value handed to a designer-callable operation: none, a boolean, a whole number or a number.
+// Event lists pass one when they carry a value (a toggle's new state, a slider's new value) and
+// bindings may fix one in the scene file (a level button calling LoadSceneByIndex with 2).
+struct EventArg {
+  enum class Kind : uint8_t { None, Bool, Int, Float };
+  Kind kind = Kind::None;
+  bool b = false;
+  int i = 0;
+  float f = 0.0f;
+
+  static EventArg of(bool v) { return {Kind::Bool, v, 0, 0.0f}; }
+  static EventArg of(int v) { return {Kind::Int, false, v, 0.0f}; }
+  static EventArg of(float v) { return {Kind::Float, false, 0, v}; }
+  bool operator==(const EventArg&) const = default;
+};
+
 // Enum fields are stored as int and named by a fixed table (index = value).
 struct EnumField {
   int* value;
@@ -79,6 +95,10 @@ class FieldVisitor {
   virtual void endStruct() = 0;
   // A designer-callable operation; most visitors ignore it.
   virtual void method(const char* /*name*/, const std::function<void()>& /*call*/) {}
+  // A designer-callable operation taking one value of kind `param` (never None); the call
+  // receives an argument of exactly that kind.
+  virtual void typedMethod(const char* /*name*/, EventArg::Kind /*param*/,
+                           const std::function<void(const EventArg&)>& /*call*/) {}
   // True when this visitor only wants methods (lets visit() skip building closures otherwise).
   virtual bool wantsMethods() const { return false; }
 
@@ -133,6 +153,18 @@ class FieldVisitor {
   template <class C>
   void method(const char* name, C* self, void (C::*fn)()) {
     if (wantsMethods()) method(name, std::function<void()>([self, fn] { (self->*fn)(); }));
+  }
+  template <class C>
+  void method(const char* name, C* self, void (C::*fn)(bool)) {
+    if (wantsMethods()) typedMethod(name, EventArg::Kind::Bool, [self, fn](const EventArg& a) { (self->*fn)(a.b); });
+  }
+  template <class C>
+  void method(const char* name, C* self, void (C::*fn)(int)) {
+    if (wantsMethods()) typedMethod(name, EventArg::Kind::Int, [self, fn](const EventArg& a) { (self->*fn)(a.i); });
+  }
+  template <class C>
+  void method(const char* name, C* self, void (C::*fn)(float)) {
+    if (wantsMethods()) typedMethod(name, EventArg::Kind::Float, [self, fn](const EventArg& a) { (self->*fn)(a.f); });
   }
 
  private:

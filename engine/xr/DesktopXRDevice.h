@@ -30,6 +30,7 @@ inline constexpr const char* kDesktopKeyCard =
     "Q / E: trigger left/right\n"
     "W A S D: walk (left stick)   Z C or arrows: turn (right stick)\n"
     "X Y: left buttons   Space B: right buttons   M: menu\n"
+    "Menus: aim with the view centre (free cursor when released), left button presses\n"
     "L-Shift / R-Ctrl: stick clicks   L-Ctrl: crouch   R: reset\n"
     "F1 panels  F2 head/orbit camera  F5 pause  F6 step  F10 quit";
 

@@ -64,8 +64,11 @@ TEST(RunCommand, DemoThrowsTheBoxAndLiftsTheRig) {
   const RunResult r = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_TRUE(r.report.is_object());
-  EXPECT_EQ(r.report["steps"], 1485) << "16 s of script plus half a second at 90 fps";
-  EXPECT_EQ(r.report["physicsSteps"], 1485);
+  EXPECT_EQ(r.report["steps"], 1571) << "16.95 s of script plus half a second at 90 fps";
+  EXPECT_EQ(r.report["physicsSteps"], 1571) << "steps shrink with the time scale, one per frame";
+  // The last second points the right controller at the menu's "Half speed" button and pulls
+  // the trigger at 16.95 s: the half second after it passes at half speed.
+  EXPECT_NEAR(r.report["time"].get<double>(), 16.95 + 0.5 * (1571.0 / 90 - 16.95), 0.02);
   for (const json& o : r.report["objects"])
     for (const char* key : {"name", "path", "tag", "position", "rotation", "velocity", "angularVelocity"})
       EXPECT_TRUE(o.contains(key)) << key;
@@ -200,7 +203,7 @@ TEST(RunCommand, SummaryOfTheDemoFromAFreshDataFolder) {
   const RunResult r = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet", "--summary", "--report", report}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string expected[] = {
-      "summary: 16.5 s of game time\n",
+      "summary: 17.2 s of game time\n",  // the last half second after the menu press runs at half speed
       "summary: the player walked 0.59 m and turned 40 degrees left\n",
       "summary: the right hand grabbed Box at 6.0 s and let go at 9.3 s (passed to the left hand)\n",
       "summary: the left hand grabbed Box at 9.3 s and let go at 10.7 s; it flew ",

@@ -12,6 +12,8 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/World.h"
 #include "engine/xr/ScriptedXRDevice.h"
@@ -66,7 +68,9 @@ class PlayerWorld {
     registerCoreComponents(assets->registry());
     registerPlayerComponents(assets->registry());
     registerInteractionComponents(assets->registry());
-    // The rig's head camera and drawn hands.
+    // The rig's head camera, ears and drawn hands.
+    world.addSystem<engine::AudioSystem>(world);
+    engine::registerAudioComponents(assets->registry());
     engine::registerRenderComponents(assets->registry());
     registerHumanoidComponents(assets->registry());
   }

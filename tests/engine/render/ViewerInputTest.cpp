@@ -9,6 +9,7 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/render/Viewer.h"
 #include "engine/runtime/World.h"
+#include "engine/ui/Button.h"
 #include "engine/xr/DesktopXRDevice.h"
 
 #include <SDL2/SDL.h>
@@ -111,6 +112,55 @@ TEST(ViewerInput, ClickCapturesThenKeysAndButtonsDriveTheHeadsetUntilEsc) {
   EXPECT_TRUE(turned) << "the captured mouse turns the head";
   EXPECT_TRUE(releasedAfterEsc) << "Esc frees the mouse and lets go";
   EXPECT_TRUE(reloaded) << "the scene reloads under the open inspector";
+}
+
+TEST(ViewerInput, TheCapturedMouseAimsWithTheViewCentreAndItsLeftButtonPressesAMenuButton) {
+  std::string reason;
+  if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
+  World world;
+  auto d = std::make_unique<DesktopXRDevice>();
+  DesktopXRDevice* device = d.get();
+  zovapp::GameSetupOptions o;
+  o.device = std::move(d);
+  ASSERT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
+  ASSERT_TRUE(SceneManager::get(world)->loadSceneNow(0));
+  GameObject* half = world.scene().find("TestMenu/HalfSpeed");
+  ASSERT_NE(half, nullptr);
+  Button* button = half->getComponent<Button>();
+
+  Viewer viewer(world, device);
+  ViewerOptions vo;
+  vo.maxFrames = 16;
+  bool hovered = false, pressed = false, slowedBeforeRelease = true;
+  const int x = 640, y = 520;
+  // The test room's "Half speed" button seen from the standing head: 82 degrees left, 24 down.
+  const float perPixel = device->settings().lookDegreesPerPixel;
+  vo.onFrame = [&](int frame) {
+    switch (frame) {
+      case 2: pushMotion(x, y, 0, 0); break;
+      case 3:
+        pushButton(SDL_BUTTON_LEFT, true, x, y);  // takes the mouse
+        pushButton(SDL_BUTTON_LEFT, false, x, y);
+        break;
+      case 5: pushMotion(x, y, static_cast<int>(-82.0f / perPixel), static_cast<int>(24.0f / perPixel)); break;
+      case 8:
+        hovered = button->isHovered();
+        pushButton(SDL_BUTTON_LEFT, true, x, y);
+        break;
+      case 10:
+        pressed = button->isPressed();
+        slowedBeforeRelease = world.time().timeScale() != 1.0f;
+        pushButton(SDL_BUTTON_LEFT, false, x, y);
+        break;
+      default: break;
+    }
+  };
+  std::string error;
+  ASSERT_TRUE(viewer.run(vo, error)) << error;
+  EXPECT_TRUE(hovered) << "the view centre rests on the button";
+  EXPECT_TRUE(pressed);
+  EXPECT_FALSE(slowedBeforeRelease) << "a click needs the release";
+  EXPECT_EQ(world.time().timeScale(), 0.5f) << "released over the button: half speed";
 }
 
 }  // namespace

@@ -309,3 +309,58 @@ TEST_F(EventLists, TwoListsCallingEachOtherAreBoundedToo) {
   EXPECT_EQ(world.log().errorCount(), 1u);
   EXPECT_EQ(ha.onHit.runtimeCount(), 1u) << "nothing removed by the refusal";
 }
+
+namespace {
+
+// Operations of one name taking nothing, a bool, an int or a float, as a component lists them.
+class Dial : public Component {
+  ZOV_COMPONENT(Dial)
+ public:
+  void Set() { trace().push_back("Set()"); }
+  void SetBool(bool b) { trace().push_back(std::string("Set(bool ") + (b ? "true" : "false") + ")"); }
+  void SetInt(int i) { trace().push_back("Set(int " + std::to_string(i) + ")"); }
+  void SetFloat(float f) { trace().push_back("Set(float " + std::to_string(f) + ")"); }
+  std::string offers;  // which of the four this dial lists under "Set": n, b, i, f
+  void visit(FieldVisitor& v) override {
+    if (offers.find('n') != std::string::npos) v.method("Set", this, &Dial::Set);
+    if (offers.find('b') != std::string::npos) v.method("Set", this, &Dial::SetBool);
+    if (offers.find('i') != std::string::npos) v.method("Set", this, &Dial::SetInt);
+    if (offers.find('f') != std::string::npos) v.method("Set", this, &Dial::SetFloat);
+  }
+};
+
+TEST_F(EventLists, ValuesAndFixedArgumentsPickTheOperationOfTheirKind) {
+  struct Case {
+    std::string offers;
+    EventArg fixed, value;
+    std::string called;  // "" when the binding cannot run
+  };
+  const std::vector<Case> cases = {
+      {"n", {}, {}, "Set()"},
+      {"nf", {}, EventArg::of(0.25f), "Set(float 0.250000)"},
+      {"n", {}, EventArg::of(0.25f), "Set()"},  // the value is dropped for an argument-less operation
+      {"nb", {}, EventArg::of(0.25f), "Set()"},
+      {"b", {}, EventArg::of(true), "Set(bool true)"},
+      {"b", {}, EventArg::of(0.25f), ""},
+      {"f", {}, {}, ""},
+      {"nf", EventArg::of(3), EventArg::of(0.25f), "Set(float 3.000000)"},  // fixed wins; whole feeds float
+      {"if", EventArg::of(3), {}, "Set(int 3)"},
+      {"i", EventArg::of(0.5f), {}, ""},  // a number never truncates into a whole-number operation
+      {"n", EventArg::of(false), {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offers + " -> " + c.called);
+    trace().clear();
+    GameObject& g = scene.createObject("D");
+    g.addComponent<Dial>().offers = c.offers;
+    EventList l;
+    l.addBinding({Ref<GameObject>(&g), "Dial", "Set", c.fixed});
+    l.invoke(c.value);
+    EXPECT_EQ(trace(), c.called.empty() ? Trace{} : Trace{c.called});
+    const MethodSet set = EventList::findMethods(*g.getComponent<Dial>(), "Set");
+    EXPECT_EQ(set.accepts(c.fixed), c.fixed.kind == EventArg::Kind::None ? set.any() : !c.called.empty());
+    scene.destroyImmediate(&g);
+  }
+}
+
+}  // namespace

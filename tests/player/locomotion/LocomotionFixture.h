@@ -19,6 +19,8 @@
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/XRSystem.h"
 #include "player/DirectionTracker.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/render/RenderComponents.h"
 #include "game/GameComponents.h"
 #include "player/PlayerComponents.h"
@@ -64,6 +66,8 @@ class LocoWorld {
     registerCoreComponents(assets->registry());
     registerPlayerComponents(assets->registry());
     registerGameComponents(assets->registry());
+    world.addSystem<engine::AudioSystem>(world);  // the rig's ears
+    engine::registerAudioComponents(assets->registry());
     engine::registerRenderComponents(assets->registry());
     registerHumanoidComponents(assets->registry());  // the rig's drawn hands
   }

@@ -4,6 +4,7 @@
 
 #include "engine/assets/Instantiate.h"
 #include "engine/math/Quat.h"
+#include "engine/ui/UIComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerLayers.h"
 
@@ -46,6 +47,7 @@ class RigWorld : public LocoWorld {
   RigWorld() {
     configurePlayerLayers(*physics);
     registerInteractionComponents(assets->registry());
+    engine::registerUIComponents(assets->registry());  // the room's menu
   }
   // The test room scene (floor, walls, ramp, step, steep slope...), or a plain floor.
   bool loadRoom() {

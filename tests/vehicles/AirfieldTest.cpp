@@ -1,0 +1,143 @@
+// The airplane of the "airfield" scene as a player flies it: on the runway it rolls, rotates
+// and climbs out on full throttle with the stick pulled back, and in flight the right stick
+// pulled back raises the nose within a second. Runs the shipped scene and template.
+#include "app/GameSetup.h"
+#include "app/RunCommand.h"
+#include "engine/math/Quat.h"
+#include "engine/physics/FixedJoint.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/xr/ScriptedXRDevice.h"
+#include "vehicles/AircraftInput.h"
+#include "vehicles/AircraftPhysics.h"
+#include "vehicles/AirplaneController.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+constexpr float kStep = 1.0f / 90.0f;
+
+struct Airfield {
+  engine::World world;
+  engine::ScriptedXRDevice* device = nullptr;
+  engine::GameObject* plane = nullptr;
+  AirplaneController* controller = nullptr;
+
+  explicit Airfield(bool thumbstick) {
+    zovapp::GameSetupOptions o;
+    auto d = std::make_unique<engine::ScriptedXRDevice>();
+    device = d.get();
+    o.device = std::move(d);
+    o.physicsStep = kStep;
+    EXPECT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
+    std::string error;
+    EXPECT_TRUE(zovapp::loadSceneArgument(world, "2", error)) << error;
+    world.frame(kStep);
+    plane = world.scene().find("Airplane");
+    if (!plane) return;
+    controller = plane->getComponent<AirplaneController>();
+    plane->getComponent<AircraftInput>()->UseVRInputs = thumbstick;
+  }
+  void step(int n = 1) {
+    for (int i = 0; i < n; ++i) world.frame(kStep);
+  }
+  float altitude() const { return plane->transform().position().y; }
+  float noseUp() const { return plane->transform().forward().y; }
+};
+
+}  // namespace
+
+TEST(Airfield, TakesOffOnFullThrottleAndClimbs) {
+  Airfield a(true);
+  ASSERT_NE(a.controller, nullptr);
+  const float start = a.altitude();
+  a.device->timeline().addKey(0, [](engine::TimelineFrame& f) { f.xr.hands[1].thumbstick = {0, -0.6f}; });
+  a.controller->SetThrustPercent(1);
+  int airborneAt = -1;
+  for (int i = 0; i < 60 * 90 && airborneAt < 0; ++i) {
+    a.step();
+    ASSERT_TRUE(a.plane->transform().position().isFinite());
+    if (a.altitude() > start + 20) airborneAt = i;
+  }
+  ASSERT_GE(airborneAt, 0) << "still at " << a.altitude() << " m after 60 s";
+  // A take-off run, not a hop: it needs several seconds of runway first.
+  EXPECT_GT(airborneAt, 3 * 90);
+  // Climbing on the runway's heading, wings roughly level.
+  EXPECT_LT(std::fabs(a.plane->transform().position().x), 30.0f);
+  EXPECT_GT(a.plane->transform().up().y, 0.8f);
+}
+
+TEST(Airfield, StickPulledBackPitchesTheNoseUpWithinASecond) {
+  Airfield a(true);
+  ASSERT_NE(a.controller, nullptr);
+  // Level flight at 45 m/s well above the runway, without the seated pilot (left behind on
+  // the ground; its input device still reads the stick).
+  engine::GameObject* pilot = a.world.scene().find("Player");
+  ASSERT_NE(pilot, nullptr);
+  pilot->getComponent<engine::FixedJoint>()->setEnabled(false);
+  a.plane->transform().setPosition({0, 200, 0});
+  a.plane->getComponent<engine::Rigidbody>()->setVelocity({0, 0, 45});
+  a.controller->SetThrustPercent(0.6f);
+  a.step();
+  const float before = a.noseUp();
+  const double t = a.world.time().realtimeSinceStartup() + kStep;
+  a.device->timeline().addKey(t, [](engine::TimelineFrame& f) { f.xr.hands[1].thumbstick = {0, -1}; });
+  a.step(90);
+  EXPECT_LT(a.controller->Pitch, -0.99f);
+  EXPECT_GT(a.noseUp(), before + 0.05f);
+}
+
+namespace {
+
+// `zov run` of the airfield scene with its timeline; the report, or null on failure.
+nlohmann::json runAirfieldTimeline(const std::string& tag, int steps) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zov_airfield_" + tag);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path report = dir / "report.json";
+  std::ostringstream out, err;
+  const int code = zovapp::runCommand({"--scene", "2", "--script", "content/timelines/airfield.json", "--steps",
+                                       std::to_string(steps), "--quiet", "--report", report.string(), "--data-dir",
+                                       (dir / "data").string()},
+                                      out, err);
+  EXPECT_EQ(code, 0) << err.str();
+  std::ifstream f(report);
+  return f ? nlohmann::json::parse(f, nullptr, false) : nlohmann::json();
+}
+
+const nlohmann::json* object(const nlohmann::json& report, const std::string& path) {
+  for (const nlohmann::json& o : report["objects"])
+    if (o["path"] == path) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(Airfield, TimelineSeatedPilotOpensTheThrottleAndTakesOff) {
+  // The pilot, fixed to the airplane, grabs the throttle lever and pushes it open, then takes
+  // the yoke; 20 s of the timeline at 90 fps (the yoke does not yet hold the airplane level, so
+  // later the flight loops and its end pose depends on every detail of the rig).
+  const nlohmann::json first = runAirfieldTimeline("a", 20 * 90);
+  const nlohmann::json* plane = object(first, "Airplane");
+  ASSERT_NE(plane, nullptr);
+  const float altitude = (*plane)["position"][1].get<float>();
+  EXPECT_GT(altitude, 20.0f + 1.0f) << "the runway's airplane sits 1 m up";
+  const nlohmann::json* pilot = object(first, "Player");
+  ASSERT_NE(pilot, nullptr);
+  EXPECT_GT((*pilot)["position"][1].get<float>(), 20.0f) << "the pilot went along";
+  // Deterministic: the same run gives the same pose.
+  const nlohmann::json second = runAirfieldTimeline("b", 20 * 90);
+  const nlohmann::json* again = object(second, "Airplane");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ((*plane)["position"], (*again)["position"]);
+  EXPECT_EQ((*plane)["rotation"], (*again)["rotation"]);
+}
