@@ -2,6 +2,7 @@
 
 #include "engine/render/DebugLines.h"
 #include "engine/render/GL.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/runtime/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
@@ -43,22 +44,6 @@ void main() {
 }
 )";
 
-GLuint shader(GLenum kind, const char* src, std::string& error) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
-    error = std::string("canvas shader compile failed: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 }  // namespace
 
 struct CanvasRenderer::Impl {
@@ -77,24 +62,9 @@ CanvasRenderer::~CanvasRenderer() { shutdown(); }
 bool CanvasRenderer::init(std::string& error) {
   shutdown();
   auto m = std::make_unique<Impl>();
-  GLuint vs = shader(GL_VERTEX_SHADER, kVertex, error);
-  if (!vs) return false;
-  GLuint fs = shader(GL_FRAGMENT_SHADER, kFragment, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return false;
-  }
-  m->program = glCreateProgram();
-  glAttachShader(m->program, vs);
-  glAttachShader(m->program, fs);
-  glLinkProgram(m->program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(m->program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    error = "canvas shader link failed";
-    glDeleteProgram(m->program);
+  m->program = linkShaderProgram(kVertex, kFragment, error);
+  if (!m->program) {
+    error = "canvas " + error;
     return false;
   }
   m->uViewProj = glGetUniformLocation(m->program, "uViewProj");
