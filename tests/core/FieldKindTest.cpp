@@ -10,6 +10,7 @@
 #include "core/ZovTransformMirror.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
+#include "tests/core/FieldNames.h"
 
 #include <gtest/gtest.h>
 
@@ -18,36 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Names of the fields visited as state (nested members as "outer.inner").
-class StateCollector final : public engine::FieldVisitor {
- public:
-  std::vector<std::string> state;
-  void field(const char* n, bool&) override { add(n); }
-  void field(const char* n, int&) override { add(n); }
-  void field(const char* n, float&) override { add(n); }
-  void field(const char* n, double&) override { add(n); }
-  void field(const char* n, std::string&) override { add(n); }
-  void field(const char* n, engine::Vec2&) override { add(n); }
-  void field(const char* n, engine::Vec3&) override { add(n); }
-  void field(const char* n, engine::Quat&) override { add(n); }
-  void field(const char* n, engine::Color&) override { add(n); }
-  void field(const char* n, engine::EventList&) override { add(n); }
-  void refField(const char* n, engine::RefField&) override { add(n); }
-  void listField(const char* n, engine::ListField&) override { add(n); }
-  void enumField(const char* n, engine::EnumField&) override { add(n); }
-  void beginStruct(const char* n) override {
-    add(n);
-    prefix_ = std::string(n) + ".";
-  }
-  void endStruct() override { prefix_.clear(); }
-
- private:
-  void add(const char* n) {
-    if (isState()) state.push_back(prefix_ + n);
-  }
-  std::string prefix_;
-};
 
 std::vector<std::string> controller(const std::string& name) {
   std::vector<std::string> v{name};
@@ -87,7 +58,7 @@ TEST(CoreFieldKinds, ReadBacksAreStateAndEverythingElseIsASetting) {
        {"pd", "p", "i", "d", "lastE", "resetFlag"}},
   };
   for (const Case& c : cases) {
-    StateCollector s;
+    coretest::FieldNameCollector s;
     c.visit(s);
     EXPECT_EQ(s.state, c.state) << c.what;
   }

@@ -6,6 +6,7 @@
 #include "core/ZovTransformMirror.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
+#include "tests/core/FieldNames.h"
 
 #include <gtest/gtest.h>
 
@@ -166,38 +167,10 @@ TEST(CoreComponents, RegistersEveryComponentByName) {
   }
 }
 
-// Scenes and templates set fields by these names: a renamed field would silently drop data.
-class NameCollector final : public engine::FieldVisitor {
- public:
-  std::vector<std::string> names;
-  void field(const char* n, bool&) override { add(n); }
-  void field(const char* n, int&) override { add(n); }
-  void field(const char* n, float&) override { add(n); }
-  void field(const char* n, double&) override { add(n); }
-  void field(const char* n, std::string&) override { add(n); }
-  void field(const char* n, engine::Vec2&) override { add(n); }
-  void field(const char* n, Vec3&) override { add(n); }
-  void field(const char* n, Quat&) override { add(n); }
-  void field(const char* n, engine::Color&) override { add(n); }
-  void field(const char* n, engine::EventList&) override { add(n); }
-  void refField(const char* n, engine::RefField&) override { add(n); }
-  void listField(const char* n, engine::ListField&) override { add(n); }
-  void enumField(const char* n, engine::EnumField&) override { add(n); }
-  void beginStruct(const char* n) override {
-    add(n);
-    prefix_ = std::string(n) + ".";
-  }
-  void endStruct() override { prefix_.clear(); }
-
- private:
-  void add(const char* n) { names.push_back(prefix_ + n); }
-  std::string prefix_;
-};
-
 TEST(CoreComponents, PositionTrackerFieldNamesInDeclarationOrder) {
   engine::World world;
   auto& pt = world.scene().createObject("G").addComponent<PositionTracker>();
-  NameCollector c;
+  coretest::FieldNameCollector c;
   pt.visit(c);
   std::vector<std::string> want = {
       "Active", "lastActive", "rigid", "Tensor", "massRelative", "Local", "TrackRotation",
@@ -212,7 +185,7 @@ TEST(CoreComponents, PositionTrackerFieldNamesInDeclarationOrder) {
   EXPECT_EQ(c.names, want);
 
   PDTuning tuning;
-  NameCollector t;
+  coretest::FieldNameCollector t;
   tuning.visit(t);
   EXPECT_EQ(t.names, (std::vector<std::string>{"TransTraget", "Tensor", "PositionProportional", "PositionDerivative",
                                                "RotationProportional", "RotationDerivative",
