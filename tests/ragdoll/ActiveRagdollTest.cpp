@@ -184,3 +184,44 @@ TEST(ActiveRagdoll, ARegionWithoutTuningGetsItsOwnSharedRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The right controller's key in tracking space (the rig root's frame), left hand at rest.
+void rightHandKey(RagdollWorld& w, double t, const Vec3& worldPos, float grip) {
+  const Vec3 p = w.player->transform().inverseTransformPoint(worldPos);
+  w.device->timeline().addKey(t, [&](engine::TimelineFrame& f) {
+    f.xr.head = {{0, 1.7f, 0}, engine::Quat::identity()};
+    f.xr.hands[0].pose = {{-0.25f, 1.1f, 0.2f}, engine::Quat::identity()};
+    f.xr.hands[1].pose = {p, engine::Quat::identity()};
+    f.xr.hands[1].grip = grip;
+  });
+}
+
+TEST(ActiveRagdoll, HeldByThePlayersHandWhileLyingItNeverGetsUp) {
+  RagdollWorld w({0.6f, 0, -1.4f});
+  ASSERT_TRUE(w.rig && w.player);
+  rightHandKey(w, 0, w.player->transform().transformPoint({0.25f, 1.1f, 0.2f}), 0);
+  w.rig->revive = false;  // it stays down while the hand reaches it
+  knockOver(w);
+  ASSERT_TRUE(w.runUntil([&] { return w.hipsBody().velocity().magnitude() < 0.05f; }, 6.0));
+  // Reach for the chest (the hand stops on its surface), open; then squeeze.
+  ZovRagdoll::RagdollBone& chest = w.bone(1);
+  const Vec3 at = chest.physical->position();
+  rightHandKey(w, w.now(), w.player->transform().transformPoint({0.25f, 1.1f, 0.2f}), 0);
+  rightHandKey(w, w.now() + 0.6, at, 0);
+  rightHandKey(w, w.now() + 0.8, at, 0);
+  rightHandKey(w, w.now() + 0.85, at, 1);
+  ASSERT_TRUE(w.runUntil([&] { return w.rig->isGrabbed; }, 1.5)) << "hand never held a bone";
+  w.rig->revive = true;
+  w.run(6.0);
+  EXPECT_TRUE(w.rig->isGrabbed);
+  EXPECT_EQ(w.rig->state, RagdollState::Unpinned);
+  EXPECT_FALSE(w.rig->isReviving);
+  EXPECT_FALSE(w.anyTrackerActive());
+  // Let go: now it gets up.
+  rightHandKey(w, w.now(), w.player->transform().transformPoint({0.25f, 1.1f, 0.2f}), 0);
+  EXPECT_TRUE(w.runUntil([&] { return w.rig->state == RagdollState::Pinned; }, 8.0));
+}
+
+}  // namespace
