@@ -46,6 +46,12 @@ void RagdollTest::startRevive() {
     const engine::Vec3 hipsAt = hips->physical->position();
     transform().setPosition(transform().position() + offset);
     hips->physical->setPosition(hipsAt);
+    // The joint holds the offset it was built with and would pull the main object straight
+    // back out from under the hips: it holds the new one instead.
+    if (engine::ConfigurableJoint* j = cJoint.get()) {
+      j->setAutoConfigureConnectedAnchor(false);
+      j->setConnectedAnchor(hips->physical->inverseTransformPoint(transform().position()));
+    }
     if (hips->boneTracker) hips->boneTracker->ResetTracker();
   }
   reviveCounter = 0;
