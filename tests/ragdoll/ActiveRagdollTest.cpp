@@ -225,3 +225,24 @@ TEST(ActiveRagdoll, HeldByThePlayersHandWhileLyingItNeverGetsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ActiveRagdoll, WithoutThePhysicalAnimatorNoBoneIsTrackedAndNothingUnpins) {
+  RagdollWorld w;
+  ASSERT_TRUE(w.rig);
+  w.world.scene().destroyImmediate(w.rig->physical->gameObject().getComponent<engine::Animator>());
+  w.step();
+  int lines = 0;
+  for (const auto& e : w.world.log().entries()) lines += e.text == "Animated not set!";
+  EXPECT_EQ(lines, 15);
+  ASSERT_EQ(w.rig->ragdollBones.size(), 15u);
+  for (auto& b : w.rig->ragdollBones) {
+    EXPECT_FALSE(b.boneTracker);
+    EXPECT_FALSE(b.zovGrab);
+  }
+  w.run(3.0);  // the body collapses, untracked
+  EXPECT_EQ(w.rig->state, RagdollState::Pinned);
+}
+
+}  // namespace
