@@ -9,6 +9,12 @@
 // Dead (set from outside only: nothing gets up any more). A bone held by a hand stops any
 // get-up from starting or ending.
 //
+// Rules beyond the plain state steps: going down stops a strength ramp still running from the
+// last get-up (it would switch the trackers back on every frame); Dead in the middle of a
+// get-up drops the body limp with self-collision back on; a get-up starts with the animated
+// twin's hips moved onto the lying body's (the main object follows, the hips joint keeps the
+// new offset); a body region without a tuning record gets a fresh one shared by its bones.
+//
 // Expected layout: this component and a rigid body on the main object; the animated model
 // (`animated`, with an Animator) a child of it; the physical model (`physical`) with an Animator
 // used only to look bones up, and a body, collider and usually a D6 joint on every bone.
