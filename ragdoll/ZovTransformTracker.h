@@ -2,9 +2,11 @@
 // ZovTransformTracker: makes one physical bone follow one animated bone. Each physics step it
 // pushes the rigid body on its object towards the pose of `source` with a force from one PD
 // controller and a torque from a second, scaled by the tuning's strength `multiply`, limited to
-// the tuning's axes; beyond the tuning's maxError the body is placed onto the source. The
-// counter-bodies receive the opposite of what the body receives (shared equally), so a push
-// adds no momentum to the character as a whole.
+// the tuning's axes; beyond the tuning's maxError the body is placed so that the tracked point
+// (the attach point, when set) lands on the source, and both controllers re-arm. The
+// counter-bodies receive the opposite of what the body receives, force and torque alike at
+// the same strength, shared equally, so a push adds no momentum to the character as a whole.
+// In local mode the force carries the strength twice (it scales with multiply squared).
 //
 // Settings live in a TransformTrackerTuning that several trackers may share. Read-outs
 // (positionError, rotationError, force, torque) are those of the last step; the active ragdoll
