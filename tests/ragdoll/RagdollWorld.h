@@ -6,6 +6,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
@@ -30,7 +31,8 @@ struct RagdollWorld {
   ZovRagdoll::ZovActiveRagdoll* rig = nullptr;
 
   // The ragdoll stands at `at` (feet on the room's floor), facing +z, away from the player.
-  explicit RagdollWorld(engine::Vec3 at = {1.5f, 0, -1.5f}) {
+  // Without the room: a bare floor and the ragdoll, nothing else.
+  explicit RagdollWorld(engine::Vec3 at = {1.5f, 0, -1.5f}, bool room = true) {
     zovapp::GameSetupOptions options;
     options.contentDir = zovapp::findContentDir();
     options.dataDir = std::filesystem::temp_directory_path() / "zov_ragdoll_test";
@@ -38,8 +40,14 @@ struct RagdollWorld {
     device = dev.get();
     options.device = std::move(dev);
     zovapp::setUpGameWorld(world, std::move(options));
-    EXPECT_TRUE(engine::SceneManager::get(world)->loadSceneNow(0));
-    player = world.scene().findWithTag("Player");
+    if (room) {
+      EXPECT_TRUE(engine::SceneManager::get(world)->loadSceneNow(0));
+      player = world.scene().findWithTag("Player");
+    } else {
+      engine::GameObject& floor = world.scene().createObject("Floor");
+      floor.transform().setPosition({0, -0.1f, 0});
+      floor.addComponent<engine::BoxCollider>().setSize({12, 0.2f, 12});
+    }
     engine::GameObject* t = engine::Assets::get(world)->templateObject("ActiveRagdoll");
     EXPECT_NE(t, nullptr);
     if (!t) return;
