@@ -269,28 +269,6 @@ void ZovActiveRagdoll::unpinnedStep() {
   }
 }
 
-void ZovActiveRagdoll::alignTwinWithBody() {
-  RagdollBone* h = hips();
-  engine::ConfigurableJoint* j = cJoint.get();
-  if (!h || !h->physical || !h->animated || !j) return;
-  // The joint keeps the main object where it was when the character went down: a standing
-  // hip height away from the hips in their frame, which lying down turns into a metre along
-  // (or under) the floor. The animated twin hangs from the main object, so each bone would be
-  // pulled that far off towards its twin, the hips with them, and the main object (held to
-  // the hips) would stay that far ahead: the body skids metres over the floor while it gets
-  // up. So the main object moves by the gap between the twin's hips (now in the get-up clip's
-  // first pose) and the body's, the body stays where it lies (it hangs below the main object,
-  // so it is put back), and the joint holds the new offset.
-  engine::Transform& hipsT = *h->physical;
-  const engine::Vec3 hipsAt = hipsT.position();
-  const engine::Vec3 gap = hipsAt - h->animated->position();
-  if (!gap.isFinite()) return;
-  transform().setPosition(transform().position() + gap);
-  hipsT.setPosition(hipsAt);
-  j->setAutoConfigureConnectedAnchor(false);
-  j->setConnectedAnchor(hipsT.inverseTransformPoint(transform().position()));
-}
-
 void ZovActiveRagdoll::startReviving() {
   // Our hips bone's up axis runs along the spine, level when lying; its forward axis is the
   // belly's direction: pointing up, the character lies on its back.
@@ -301,7 +279,6 @@ void ZovActiveRagdoll::startReviving() {
     a->update(0.1f);
     a->setSpeed(0.5f);
   }
-  alignTwinWithBody();
   SmoothTurnOn(reviveSpeed);
   SetActiveIntercollision(false);
 }

@@ -105,7 +105,6 @@ class ZovActiveRagdoll final : public engine::Component {
   void pinnedStep(float dt);
   void unpinnedStep();
   void deadStep();
-  void alignTwinWithBody();
   void startReviving();
   void endReviving();
   void uprightLock();
