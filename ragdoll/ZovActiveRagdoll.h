@@ -11,9 +11,13 @@
 //
 // Rules beyond the plain state steps: going down stops a strength ramp still running from the
 // last get-up (it would switch the trackers back on every frame); Dead in the middle of a
-// get-up drops the body limp with self-collision back on; a get-up starts with the animated
-// twin's hips moved onto the lying body's (the main object follows, the hips joint keeps the
-// new offset); a body region without a tuning record gets a fresh one shared by its bones.
+// get-up drops the body limp with self-collision back on; a body region without a tuning
+// record gets a fresh one shared by its bones.
+//
+// Known limit: while down, the main object (and with it the animated twin) is held to the
+// hips at the offset it had when the character fell, so during a get-up the twin stays out of
+// the body's reach and the bones' uncountered tracker forces push the whole body along: with
+// the template's tuning it slides 4 to 5 m while getting up.
 //
 // Expected layout: this component and a rigid body on the main object; the animated model
 // (`animated`, with an Animator) a child of it; the physical model (`physical`) with an Animator

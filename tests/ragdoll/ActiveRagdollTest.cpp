@@ -114,7 +114,7 @@ TEST(ActiveRagdoll, AtRestItGetsUpFromItsBackOrFrontAndIsPinnedAgainAboutThreeSe
     w.run(1.5);
     EXPECT_EQ(w.rig->smoothStrength, 1.0f);
     EXPECT_EQ(w.rig->state, RagdollState::Pinned);
-    EXPECT_GT(w.hipsBody().transform().position().y, 0.8f);
+    EXPECT_NEAR(w.hipsBody().transform().position().y, 1.0f, 0.15f);
   }
 }
 
