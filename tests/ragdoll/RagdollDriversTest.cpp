@@ -1,7 +1,11 @@
-// The two test drivers in the active ragdolls scene: the locomotion driver on the device's
-// named axes and buttons (the viewer's keys), and RagdollTest's knock-down and revive.
+// The two test drivers: the locomotion driver of the active ragdolls scene on the device's
+// named axes and buttons (the viewer's keys), and RagdollTest's knock-down and revive timings.
+// (Revived by RagdollTest, the body does not end standing: the rig's trackers ramp to full
+// strength while the main object, and so the animated twin, is still jointed to the hips.)
 #include "app/GameSetup.h"
 #include "engine/animation/Animator.h"
+#include "engine/assets/Assets.h"
+#include "engine/assets/Instantiate.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/physics/ConfigurableJoint.h"
 #include "engine/runtime/World.h"
@@ -70,9 +74,13 @@ TEST(RagdollDrivers, LocomotionFeedsTheAnimatedModelFromTheAxesAndButtons) {
 
 TEST(RagdollDrivers, RagdollTestKnocksTheBodyDownAndRevivesItAfterTwoSeconds) {
   Yard y;
-  engine::GameObject& main = y.object("RagdollTestDummy");
-  auto* driver = main.getComponent<RagdollTest>();
+  // A second rig, its own state machine parked in Dead, on the driver.
+  engine::GameObject* t = engine::Assets::get(y.world)->templateObject("ActiveRagdoll");
+  ASSERT_NE(t, nullptr);
+  engine::GameObject& main = engine::instantiate(*t, {1.6f, 0, 1.6f}, engine::Quat::identity());
   auto* rig = main.getComponent<ZovActiveRagdoll>();
+  rig->state = ZovRagdoll::RagdollState::Dead;
+  auto* driver = &main.addComponent<RagdollTest>();
   ASSERT_TRUE(driver && rig);
   y.run(2.5);
   ASSERT_TRUE(driver->alive);
@@ -105,6 +113,7 @@ TEST(RagdollDrivers, RagdollTestKnocksTheBodyDownAndRevivesItAfterTwoSeconds) {
   EXPECT_FALSE(driver->cJoint);
   EXPECT_FALSE(rig->animator->getBool("GetUpBack") || rig->animator->getBool("GetUpFront"));
   EXPECT_GT(y.world.time().time() - downAt, 7.0);
+
 }
 
 }  // namespace
