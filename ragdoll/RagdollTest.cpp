@@ -57,6 +57,7 @@ void RagdollTest::startRevive() {
   reviveCounter = 0;
   revive = true;
   r.SmoothTurnOn(reviveSpeed);
+  r.SetReactionOnMain(true);  // jointed to the hips, the twin is out of reach: see there
 }
 
 void RagdollTest::onUpdate() {
@@ -88,6 +89,7 @@ void RagdollTest::onUpdate() {
     }
     if (engine::ConfigurableJoint* j = cJoint.get()) scene().destroy(j);
     cJoint = nullptr;
+    r->SetReactionOnMain(false);
     alive = true;
     revive = false;
     justRevived = 0;

@@ -4,10 +4,10 @@
 // A hips error above maxError (after 2 s upright) drops the body limp with the main object
 // jointed to the hips; timeUntilRevive seconds later the main object is brought under the hips
 // and the trackers ramp back in at reviveSpeed while the get-up clip speeds up to normal.
-//
-// Known limit: the joint to the hips stays until the ramp reaches full strength, so for
-// seconds the bones are pulled at rising strength towards a twin that hangs from the hips
-// themselves; with our bodies the revived rig does not end standing (it is pushed off).
+// While the body is jointed to the main object, the bones' reaction goes to the main object
+// (ZovActiveRagdoll::SetReactionOnMain). Known limit: the joint stays until full strength, and
+// the twin, hanging from the hips through it, keeps its feet below the floor as the hips rise,
+// so the legs keep pushing off the ground: the revived body is thrown up instead of standing.
 #include "engine/animation/Animator.h"
 #include "engine/physics/ConfigurableJoint.h"
 #include "engine/scene/Component.h"

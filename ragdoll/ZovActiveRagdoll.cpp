@@ -8,6 +8,7 @@
 #include "engine/scene/Scene.h"
 #include "interaction/ZovGrabInteractable.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -185,6 +186,18 @@ void ZovActiveRagdoll::UnlockMainObject() {
   freezeRotation();
 }
 
+void ZovActiveRagdoll::SetReactionOnMain(bool onMain) {
+  Rigidbody* body = rb.get();
+  if (!body) return;
+  for (size_t i = 1; i < ragdollBones.size(); ++i) {
+    ZovTransformTracker* t = ragdollBones[i].boneTracker.get();
+    if (!t) continue;
+    auto& list = t->counterbodies;
+    std::erase_if(list, [body](const engine::Ref<Rigidbody>& c) { return c.get() == body; });
+    if (onMain) list.emplace_back(body);
+  }
+}
+
 void ZovActiveRagdoll::setGetUp(bool back, bool front) {
   if (engine::Animator* a = animator.get()) {
     a->setBool(kGetUpBack, back);
@@ -226,6 +239,7 @@ void ZovActiveRagdoll::deadStep() {
   if (isReviving) {
     isReviving = false;
     SetRagdollActive(false);
+    SetReactionOnMain(false);
     SetActiveIntercollision(true);
     setGetUp(false, false);
     if (engine::Animator* a = animator.get()) a->setSpeed(1);
@@ -281,9 +295,11 @@ void ZovActiveRagdoll::startReviving() {
   }
   SmoothTurnOn(reviveSpeed);
   SetActiveIntercollision(false);
+  SetReactionOnMain(true);
 }
 
 void ZovActiveRagdoll::endReviving() {
+  SetReactionOnMain(false);
   UnlockMainObject();
   isReviving = false;
   setGetUp(false, false);

@@ -12,12 +12,8 @@
 // Rules beyond the plain state steps: going down stops a strength ramp still running from the
 // last get-up (it would switch the trackers back on every frame); Dead in the middle of a
 // get-up drops the body limp with self-collision back on; a body region without a tuning
-// record gets a fresh one shared by its bones.
-//
-// Known limit: while down, the main object (and with it the animated twin) is held to the
-// hips at the offset it had when the character fell, so during a get-up the twin stays out of
-// the body's reach and the bones' uncountered tracker forces push the whole body along: with
-// the template's tuning it slides 4 to 5 m while getting up.
+// record gets a fresh one shared by its bones; during a get-up every bone's tracker gives its
+// reaction to the main object (SetReactionOnMain), not only the hips'.
 //
 // Expected layout: this component and a rigid body on the main object; the animated model
 // (`animated`, with an Animator) a child of it; the physical model (`physical`) with an Animator
@@ -77,6 +73,12 @@ class ZovActiveRagdoll final : public engine::Component {
   void LockMainObject();
   void UnlockMainObject();
   void ContraintUpAxis(bool contraint);
+  // While the main object is jointed to the hips, the animated twin hangs from the hips
+  // themselves: the bones' pulls towards it can never close their error, and applied from
+  // nowhere they push the whole body along (metres over the floor in a get-up, or off into
+  // the air). With onMain every bone's tracker (the hips' has it already) gives its reaction to
+  // the main object, so the body can only push itself up off the ground; false takes it back.
+  void SetReactionOnMain(bool onMain);
   // The hips record (index 0), or null before set-up.
   RagdollBone* hips() { return ragdollBones.empty() ? nullptr : &ragdollBones.front(); }
 

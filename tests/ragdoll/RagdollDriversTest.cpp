@@ -1,7 +1,6 @@
 // The two test drivers: the locomotion driver of the active ragdolls scene on the device's
 // named axes and buttons (the viewer's keys), and RagdollTest's knock-down and revive timings.
-// (Revived by RagdollTest, the body does not end standing: the rig's trackers ramp to full
-// strength while the main object, and so the animated twin, is still jointed to the hips.)
+// (Revived by RagdollTest, the body does not yet end standing: see RagdollTest.h.)
 #include "app/GameSetup.h"
 #include "engine/animation/Animator.h"
 #include "engine/assets/Assets.h"
@@ -113,6 +112,7 @@ TEST(RagdollDrivers, RagdollTestKnocksTheBodyDownAndRevivesItAfterTwoSeconds) {
   EXPECT_FALSE(driver->cJoint);
   EXPECT_FALSE(rig->animator->getBool("GetUpBack") || rig->animator->getBool("GetUpFront"));
   EXPECT_GT(y.world.time().time() - downAt, 7.0);
+
 
 }
 
