@@ -100,8 +100,20 @@ TEST(ActiveRagdoll, AtRestItGetsUpFromItsBackOrFrontAndIsPinnedAgainAboutThreeSe
     EXPECT_FALSE(animatorOf(w).getBool(c.other));
     EXPECT_EQ(animatorOf(w).speed(), 0.5f);
     EXPECT_FALSE(thighsCollide(w));  // its own bones pass through each other while getting up
-    ASSERT_TRUE(w.runUntil([&] { return w.rig->state == RagdollState::Pinned; }, 5.0));
+    // It gets up where it lies: pushing off the ground, not dragged along by its own trackers.
+    const Vec3 restPos = w.hipsBody().transform().position();
+    float fastest = 0;
+    ASSERT_TRUE(w.runUntil(
+        [&] {
+          fastest = std::max(fastest, w.hipsBody().velocity().magnitude());
+          return w.rig->state == RagdollState::Pinned;
+        },
+        5.0));
     EXPECT_NEAR(w.now() - restAt, 3.0, 0.1);
+    Vec3 moved = w.hipsBody().transform().position() - restPos;
+    moved.y = 0;
+    EXPECT_LT(moved.magnitude(), 2.0f);
+    EXPECT_LT(fastest, 3.0f);
     w.step();
     EXPECT_FALSE(animatorOf(w).getBool("GetUpBack"));
     EXPECT_FALSE(animatorOf(w).getBool("GetUpFront"));
