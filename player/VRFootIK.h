@@ -3,7 +3,7 @@
 //   - seated (both leftFottIK and rightFottIK set, by a vehicle): each foot goal takes its seat
 //     target's world pose, with the foot's weights; nothing else;
 //   - otherwise, for the right then the left foot, a ray from 1 m above the animation's foot
-//     goal straight down (1 m, layerMask) turns the foot to the ground: its forward is this
+//     goal straight down (1.5 m, layerMask) turns the foot to the ground: its forward is this
 //     object's forward projected onto the ground plane, its up the ground normal (a miss
 //     leaves the rotation to the animation);
 //   - both feet stand at the locomotion ball's height b = ball y + footOffset.y (not at the ray
@@ -22,7 +22,9 @@ class VRFootIK final : public engine::Component {
   ZOV_COMPONENT(VRFootIK)
  public:
   static constexpr float kRayLift = 1.0f;      // m above the foot goal where the ray starts
-  static constexpr float kRayLength = 1.0f;    // m
+  // m. The foot goal is the ankle joint, some centimetres above the sole: a ray ending at the
+  // goal would never reach the ground under a standing foot, so it reaches 0.5 m below it.
+  static constexpr float kRayLength = 1.5f;
   static constexpr float kHipClearance = 0.15f;  // m above b below which the feet pull back
   static constexpr float kPullBack = 10.0f;    // m of pull-back per m of missing clearance
 
