@@ -1,6 +1,7 @@
 // The airplane of the "airfield" scene as a player flies it: on the runway it rolls, rotates
-// and climbs out on full throttle with the stick pulled back, and in flight the right stick
-// pulled back raises the nose within a second. Runs the shipped scene and template.
+// and climbs out on full throttle with the stick pulled back, in flight the right stick pulled
+// back raises the nose within a second, and the shipped timeline flies it with the cockpit
+// controls through a take-off, a climb and a banked turn. Runs the shipped scene and template.
 #include "app/GameSetup.h"
 #include "app/RunCommand.h"
 #include "engine/math/Quat.h"
@@ -16,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -44,7 +46,7 @@ struct Airfield {
     plane = world.scene().find("Airplane");
     if (!plane) return;
     controller = plane->getComponent<AirplaneController>();
-    plane->getComponent<AircraftInput>()->UseVRInputs = thumbstick;
+    if (auto* in = plane->getComponent<AircraftInput>()) in->UseVRInputs = thumbstick;
   }
   void step(int n = 1) {
     for (int i = 0; i < n; ++i) world.frame(kStep);
@@ -122,22 +124,58 @@ const nlohmann::json* object(const nlohmann::json& report, const std::string& pa
 
 }  // namespace
 
-TEST(Airfield, TimelineSeatedPilotOpensTheThrottleAndTakesOff) {
-  // The pilot, fixed to the airplane, grabs the throttle lever and pushes it open, then takes
-  // the yoke; 20 s of the timeline at 90 fps (the yoke does not yet hold the airplane level, so
-  // later the flight loops and its end pose depends on every detail of the rig).
-  const nlohmann::json first = runAirfieldTimeline("a", 20 * 90);
-  const nlohmann::json* plane = object(first, "Airplane");
+// The pose a report gives for one object, as the player would judge it.
+struct ReportedPose {
+  float altitude = 0;
+  float bank = 0;   // degrees, right wing down positive
+  float pitch = 0;  // degrees, nose up positive
+  float upright = 0;  // world y of the airplane's up axis
+};
+
+ReportedPose reportedPose(const nlohmann::json& o) {
+  const nlohmann::json& r = o["rotation"];
+  const engine::Quat q(r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>());
+  ReportedPose p;
+  p.altitude = o["position"][1].get<float>();
+  p.bank = -std::asin((q * engine::Vec3{1, 0, 0}).y) * 57.29578f;
+  p.pitch = std::asin((q * engine::Vec3{0, 0, 1}).y) * 57.29578f;
+  p.upright = (q * engine::Vec3{0, 1, 0}).y;
+  return p;
+}
+
+TEST(Airfield, TimelineSeatedPilotTakesOffClimbsAndBanks) {
+  // The pilot, fixed to the airplane, pushes the throttle lever open and keeps hold of it, takes
+  // the yoke in the left hand, pulls it back for the take-off run, eases it and brings the
+  // throttle back for the climb, turns the yoke into a bank at 20 s and out of it from 25 s.
+  // Mid-bank (24 s): airborne, banked, still climbing on an even keel.
+  const nlohmann::json mid = runAirfieldTimeline("mid", 24 * 90);
+  const nlohmann::json* plane = object(mid, "Airplane");
   ASSERT_NE(plane, nullptr);
-  const float altitude = (*plane)["position"][1].get<float>();
-  EXPECT_GT(altitude, 20.0f + 1.0f) << "the runway's airplane sits 1 m up";
-  const nlohmann::json* pilot = object(first, "Player");
+  const ReportedPose banked = reportedPose(*plane);
+  EXPECT_GT(banked.altitude, 30.0f);
+  EXPECT_GT(std::fabs(banked.bank), 12.0f) << "the yoke turned into a bank";
+  EXPECT_LT(std::fabs(banked.bank), 35.0f);
+  EXPECT_GT(banked.pitch, 0.0f);
+  const nlohmann::json* pilot = object(mid, "Player");
   ASSERT_NE(pilot, nullptr);
-  EXPECT_GT((*pilot)["position"][1].get<float>(), 20.0f) << "the pilot went along";
+  EXPECT_GT((*pilot)["position"][1].get<float>(), 30.0f) << "the pilot went along";
+
+  // The whole timeline (35 s and the half second after it): still in controlled flight, higher
+  // than mid-bank, rolled most of the way back out, nose above the horizon but not steep.
+  const nlohmann::json end = runAirfieldTimeline("end", static_cast<int>(35.5 * 90));
+  plane = object(end, "Airplane");
+  ASSERT_NE(plane, nullptr);
+  const ReportedPose last = reportedPose(*plane);
+  EXPECT_GT(last.altitude, banked.altitude + 20.0f);
+  EXPECT_LT(std::fabs(last.bank), std::fabs(banked.bank));
+  EXPECT_GT(last.upright, 0.9f);
+  EXPECT_GT(last.pitch, 0.0f);
+  EXPECT_LT(last.pitch, 25.0f);
+
   // Deterministic: the same run gives the same pose.
-  const nlohmann::json second = runAirfieldTimeline("b", 20 * 90);
-  const nlohmann::json* again = object(second, "Airplane");
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ((*plane)["position"], (*again)["position"]);
-  EXPECT_EQ((*plane)["rotation"], (*again)["rotation"]);
+  const nlohmann::json again = runAirfieldTimeline("again", static_cast<int>(35.5 * 90));
+  const nlohmann::json* second = object(again, "Airplane");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ((*plane)["position"], (*second)["position"]);
+  EXPECT_EQ((*plane)["rotation"], (*second)["rotation"]);
 }
