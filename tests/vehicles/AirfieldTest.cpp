@@ -77,6 +77,43 @@ TEST(Airfield, TakesOffOnFullThrottleAndClimbs) {
   EXPECT_GT(a.plane->transform().up().y, 0.8f);
 }
 
+TEST(Airfield, GrabbedCockpitControlsTurnAsTheHandMovesThem) {
+  // Parked, the pilot takes the yoke in the left hand and the throttle lever in the right. The
+  // yoke's grip sits about 0.3 m above the column's pivot, the lever's about 0.1 m above its
+  // own: a hand moved a few centimetres turns each control by roughly the angle of that arc.
+  // Held by position only, the hand's fixed orientation must not hold a control back, and the
+  // yoke, hinged on the column, must carry the column with it.
+  Airfield a(false);
+  ASSERT_NE(a.controller, nullptr);
+  engine::Timeline& t = a.device->timeline();
+  auto hands = [&t](double at, engine::Vec3 left, engine::Vec3 right, float grip) {
+    t.addKey(at, [=](engine::TimelineFrame& f) {
+      f.xr.hands[0].pose.position = left;
+      f.xr.hands[1].pose.position = right;
+      f.xr.hands[0].grip = f.xr.hands[1].grip = grip;
+    });
+  };
+  const engine::Vec3 yoke{-0.1f, 0.47f, 0.7f}, lever{0.35f, 0.1f, 0.55f};
+  const engine::Vec3 back{0, 0, -0.05f}, forward{0, 0, 0.1f};
+  hands(0, {-0.25f, 1.1f, 0.2f}, {0.25f, 1.1f, 0.2f}, 0);
+  hands(1.0, yoke, lever, 0);
+  hands(1.3, yoke, lever, 1);
+  hands(2.0, yoke, lever, 1);
+  // Yoke pulled back 5 cm (about 10 degrees of column: Pitch -0.3), lever pushed 10 cm forward
+  // (past its 30 degree stop, some 5 cm on: full throttle).
+  hands(3.0, yoke + back, lever + forward, 1);
+  a.step(2 * 90);
+  const float pitchAtRest = a.controller->Pitch;
+  EXPECT_NEAR(pitchAtRest, 0.0f, 0.1f);
+  const float throttleGrabbed = a.controller->thrustPercent;  // the reaching hand nudges it
+  a.step(2 * 90);
+  EXPECT_LT(a.controller->Pitch, -0.2f);
+  EXPECT_GT(a.controller->Pitch, -0.5f);
+  EXPECT_GT(a.controller->thrustPercent, throttleGrabbed + 0.2f);
+  EXPECT_GT(a.controller->thrustPercent, 0.9f);
+  EXPECT_LT(a.controller->thrustPercent, 1.1f);
+}
+
 TEST(Airfield, StickPulledBackPitchesTheNoseUpWithinASecond) {
   Airfield a(true);
   ASSERT_NE(a.controller, nullptr);
