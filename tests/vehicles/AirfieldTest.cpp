@@ -77,6 +77,26 @@ TEST(Airfield, TakesOffOnFullThrottleAndClimbs) {
   EXPECT_GT(a.plane->transform().up().y, 0.8f);
 }
 
+TEST(Airfield, ParkedAirplaneStaysPut) {
+  // No throttle, brakes off, the pilot's hands in the air: only the wheels carry the airplane,
+  // whose weight does not split evenly over them, so it rests a little tilted on its springs.
+  Airfield a(false);
+  ASSERT_NE(a.controller, nullptr);
+  a.device->timeline().addKey(0, [](engine::TimelineFrame& f) {
+    f.xr.hands[0].pose.position = {-0.25f, 1.1f, 0.2f};
+    f.xr.hands[1].pose.position = {0.25f, 1.1f, 0.2f};
+  });
+  a.step(90);  // settled on its suspension
+  const engine::Vec3 start = a.plane->transform().position();
+  a.step(10 * 90);
+  const engine::Vec3 moved = a.plane->transform().position() - start;
+  // Centimetres: the throttle lever resting on its closed stop reads a hair below 0 degrees,
+  // a newton or two of reverse thrust.
+  EXPECT_LT(std::hypot(moved.x, moved.z), 0.15f);
+  const engine::Vec3 v = a.plane->getComponent<engine::Rigidbody>()->velocity();
+  EXPECT_LT(std::hypot(v.x, v.z), 0.1f);
+}
+
 TEST(Airfield, GrabbedCockpitControlsTurnAsTheHandMovesThem) {
   // Parked, the pilot takes the yoke in the left hand and the throttle lever in the right. The
   // yoke's grip sits about 0.3 m above the column's pivot, the lever's about 0.1 m above its
