@@ -2,6 +2,7 @@
 
 #include "app/GameSetup.h"
 #include "app/OptionTable.h"
+#include "app/Report.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/SceneManager.h"
@@ -13,10 +14,12 @@
 #include "engine/render/Viewer.h"
 #include "engine/runtime/World.h"
 #include "engine/xr/DesktopXRDevice.h"
+#include "engine/xr/RecordingXRDevice.h"
 #include "interaction/ZovGrabInteractable.h"
 
 #include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 
 namespace zovapp {
@@ -48,7 +51,7 @@ bool renderScreenshot(engine::World& world, const std::string& pngPath, int widt
 namespace {
 
 struct PlayOptions {
-  std::string scene = "0", contentDir, dataDir, exitShot;
+  std::string scene = "0", contentDir, dataDir, exitShot, record, report;
   int64_t frames = 0;
   uint64_t seed = 1;
 };
@@ -63,12 +66,16 @@ OptionTable playOptions(PlayOptions& o) {
   t.integer("seed", "N", o.seed, 0, UINT64_MAX, "seed of the game's random draws (default 1)");
   t.integer("frames", "N", o.frames, 0, INT32_MAX, "quit after N frames (default 0: run until closed)");
   t.text("exit-screenshot", "out.png", o.exitShot, "save the last window frame, panels included");
+  t.text("record", "timeline.json", o.record,
+         "write the session's input as a timeline with its frame times; `zov run --script`\n"
+         "replays it to the same end state");
+  t.text("report", "out.json", o.report, "write the run report (as `zov run --report`) when the viewer closes");
   return t;
 }
 
 }  // namespace
 
-int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const PlayFrameHook& onFrame) {
   PlayOptions o;
   const OptionTable table = playOptions(o);
   std::string parseError;
@@ -90,8 +97,25 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     return 2;
   }
 
-  auto device = std::make_unique<engine::DesktopXRDevice>();
-  engine::DesktopXRDevice* desktop = device.get();
+  // Outputs are checked before the session, so a long session is not lost to a bad path.
+  std::string error;
+  for (const std::string* path : {&o.record, &o.report}) {
+    bool created = false;
+    if (!path->empty() && !probeWritable(*path, created, error)) {
+      err << "zov play: --" << (path == &o.record ? "record " : "report ") << error << "\n";
+      return 2;
+    }
+  }
+
+  auto desktopDevice = std::make_unique<engine::DesktopXRDevice>();
+  engine::DesktopXRDevice* desktop = desktopDevice.get();
+  std::unique_ptr<engine::XRDevice> device = std::move(desktopDevice);
+  engine::RecordingXRDevice* recorder = nullptr;
+  if (!o.record.empty()) {
+    auto r = std::make_unique<engine::RecordingXRDevice>(std::move(device));
+    recorder = r.get();
+    device = std::move(r);
+  }
   engine::World world;
   printLogTo(world, out, err);
   GameSetupOptions options;
@@ -107,7 +131,6 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (assets && !assets->registry().has("Renderer")) engine::registerRenderComponents(assets->registry());
 
   std::filesystem::path saveDir;
-  std::string error;
   if (!usableDataFolder(world, saveDir, error)) {
     err << "zov play: " << error << " (the game keeps its save there; pass --data-dir DIR)\n";
     return 2;
@@ -127,12 +150,30 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   vo.title = "Zov";
   vo.maxFrames = static_cast<int>(frames);
   vo.exitScreenshot = exitShot;
+  if (onFrame) vo.onFrame = [&](int frame) { onFrame(frame, world, *desktop); };
   out << "zov play: the viewer is open; close its window or press F10 to quit\n" << std::flush;
   if (!viewer.run(vo, error)) {
     err << "zov play: " << error << "; run headless with `zov run --scene " << scene << "` instead\n";
     return 2;
   }
-  return 0;
+  int status = 0;
+  if (recorder) {
+    if (recorder->save(o.record, error)) {
+      out << "zov play: recorded " << recorder->frames() << " frames into " << o.record << "\n";
+    } else {
+      err << "zov play: " << error << "\n";
+      status = 2;
+    }
+  }
+  if (!o.report.empty()) {
+    std::ofstream f(o.report, std::ios::binary | std::ios::trunc);
+    f << buildReport(world, static_cast<long>(world.time().frameCount()));
+    if (!f) {
+      err << "zov play: cannot write report \"" << o.report << "\"\n";
+      status = 2;
+    }
+  }
+  return status;
 }
 
 }  // namespace zovapp

@@ -61,6 +61,8 @@ struct XRState {
 class XRDevice {
  public:
   virtual ~XRDevice() = default;
+  // Called at the start of every frame, before update, with that frame's real time step (s).
+  virtual void frameStarted(float /*realDeltaTime*/) {}
   // Samples the device for a frame at real time `time` (seconds since start).
   virtual void update(double time) = 0;
   virtual const XRState& state() const = 0;
