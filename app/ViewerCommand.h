@@ -16,7 +16,8 @@ namespace zovapp {
 // args: what follows "play": [--scene <index|file>] [--content DIR] [--data-dir DIR] [--seed N]
 // [--frames N] [--exit-screenshot out.png] (quit after N frames; save the last window frame,
 // panels included) [--record timeline.json] (the session's input with its frame times)
-// [--report out.json] (the run report at the end). onFrame, when set, is called at the start of
+// [--report out.json] (the run report at the end) [--xr] (a headset through the system's
+// OpenXR runtime; one line and 2 when none is installed). onFrame, when set, is called at the start of
 // every viewer frame with the world and the desktop device (tests queue input there). Returns the exit code: 0 after the window closed, 2 on a usage or load error or
 // when there is no display (one line on err pointing to `zov run`).
 using PlayFrameHook = std::function<void(int frame, engine::World& world, engine::DesktopXRDevice& device)>;

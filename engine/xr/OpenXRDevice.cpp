@@ -46,8 +46,11 @@ constexpr float kStandingHeight = 1.7f;
 constexpr int kHands = 2;
 const char* const kHandPaths[kHands] = {"/user/hand/left", "/user/hand/right"};
 
+// OpenXR spaces are right-handed with -z forward; the game's are left-handed with +z forward
+// (y up in both). Mirroring z maps one onto the other: positions negate z, rotations x and y.
 XRPose toPose(const XrPosef& p) {
-  return {{p.position.x, p.position.y, p.position.z}, {p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w}};
+  return {{p.position.x, p.position.y, -p.position.z},
+          {-p.orientation.x, -p.orientation.y, p.orientation.z, p.orientation.w}};
 }
 
 std::string resultText(XrInstance instance, XrResult r) {

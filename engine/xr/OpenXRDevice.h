@@ -8,7 +8,8 @@
 //
 // Tracking: a hand is connected while its actions are active (the runtime has a controller
 // bound for it); its pose is valid while the runtime reports position and orientation valid.
-// The head pose is the view space located in the floor space.
+// The head pose is the view space located in the floor space. Poses are turned from OpenXR's
+// right-handed frame (-z forward) into the game's left-handed one (+z forward) by mirroring z.
 #include "engine/xr/XRDevice.h"
 
 #include <cstdint>

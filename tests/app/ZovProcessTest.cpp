@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -195,4 +196,19 @@ TEST(ZovProcess, AHeadlessRunLoadsNoViewerLibraries) {
                               {"DISPLAY", "WAYLAND_DISPLAY"});
   EXPECT_EQ(play.code, 2);
   EXPECT_NE(play.err.find("zov play: no display found"), std::string::npos) << "handed to the viewer build: " << play.err;
+}
+
+// `zov play --xr` on a machine without an OpenXR runtime: one line saying what is missing and
+// how to get it, exit 2, before any window opens (so also without a display).
+TEST(ZovProcess, PlayXrWithoutARuntimeSaysSoInOneLine) {
+  if (fs::exists("/etc/openxr/1/active_runtime.json")) GTEST_SKIP() << "this machine has a system OpenXR runtime";
+  const fs::path dir = scratch("xr_missing");
+  const Outcome o = runZov({"play", "--xr", "--scene", "0", "--data-dir", (dir / "data").string()}, false,
+                           {"XR_RUNTIME_JSON", "DISPLAY", "WAYLAND_DISPLAY"},
+                           {"XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_CONFIG_DIRS=" + (dir / "etc").string()});
+  EXPECT_EQ(o.code, 2);
+  EXPECT_NE(o.err.find("zov play: --xr: no OpenXR runtime is installed"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("install"), std::string::npos);
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_EQ(o.out, "");
 }

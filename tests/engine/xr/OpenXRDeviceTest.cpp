@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace engine;
@@ -155,12 +156,14 @@ TEST_F(OpenXRTest, BindingsPerProfileCarryTheControllerValues) {
 TEST_F(OpenXRTest, AScriptedPathReachesTheRigAndHapticsReachTheRuntime) {
   zovtest::PlayerWorld w;
   ASSERT_NE(w.spawnRig(), nullptr);
-  ZovTestXRHand h = runtime().hand(0.25f, 1.1f, 0.2f);
+  // Runtime coordinates are OpenXR's (-z forward): z flips on the way into the game.
+  ZovTestXRHand h = runtime().hand(0.25f, 1.1f, -0.2f);
   h.to[0] = 0.1f;
   h.to[1] = 1.3f;
-  h.to[2] = 0.5f;
+  h.to[2] = -0.5f;
   h.pathFrames = 60;
   h.squeeze = 0.9f;
+  h.rot[1] = h.rot[3] = std::sqrt(0.5f);  // turned 90 degrees to the left (about up)
   runtime().setHand(1, &h);
   auto owned = open();
   ASSERT_TRUE(owned);
@@ -175,6 +178,8 @@ TEST_F(OpenXRTest, AScriptedPathReachesTheRigAndHapticsReachTheRuntime) {
   step(70);
   EXPECT_LT(distance(w.tagged("RightHand").transform().localPosition(), Vec3{0.1f, 1.3f, 0.5f}), 1e-4f)
       << "the path's end, in the rig's tracking space";
+  const Vec3 pointing = w.tagged("RightHand").transform().localRotation() * Vec3::forward();
+  EXPECT_LT(distance(pointing, Vec3{-1, 0, 0}), 1e-4f) << "turned left in the game too";
 
   ControllerDevice right = ControllerDevice::find(w.world, XRHand::Right);
   ASSERT_TRUE(right.isValid());
@@ -188,7 +193,7 @@ TEST_F(OpenXRTest, AScriptedPathReachesTheRigAndHapticsReachTheRuntime) {
 
   // Lost tracking for a while, the controller moved meanwhile: the hand holds, the grip reads on.
   const Vec3 before = w.tagged("RightHand").transform().localPosition();
-  h = runtime().hand(-0.4f, 0.5f, 0.9f);
+  h = runtime().hand(-0.4f, 0.5f, -0.9f);
   h.poseValid = 0;
   h.squeeze = 0.9f;
   runtime().setHand(1, &h);
