@@ -21,6 +21,7 @@
 #include "interaction/ZovGrabInteractable.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -188,7 +189,11 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         engine::Camera cam;
         cam.position = rig ? rig->transform().transformPoint(e.pose.position) : e.pose.position;
         cam.rotation = rig ? rig->transform().rotation() * e.pose.rotation : e.pose.rotation;
-        cam.fovY = (e.angleUp - e.angleDown) * 57.2957795f;  // the eye's vertical extent, centred
+        // OpenXR's left is the game's left too (the mirror is along z), so the angles carry over.
+        cam.tanLeft = std::tan(e.angleLeft);
+        cam.tanRight = std::tan(e.angleRight);
+        cam.tanUp = std::tan(e.angleUp);
+        cam.tanDown = std::tan(e.angleDown);
         drawEye(cam, e.glTexture, e.width, e.height);
         if (eye == 0) {
           window = cam;

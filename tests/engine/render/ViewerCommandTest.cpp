@@ -88,7 +88,8 @@ TEST(PlayCommand, PlaysInTheTestHeadsetUnderXvfb) {
   EXPECT_EQ(s.sessionsBegun, 1);
   EXPECT_GT(s.framesEnded, 20);
   EXPECT_EQ(s.layersLastFrame, 1);
-  EXPECT_GT(s.imagesReleased, 40) << "both eyes drawn every frame";
+  EXPECT_GT(s.imagesReleased, 40) << "both eyes submitted every frame";
+  EXPECT_EQ(s.imagesDrawn, s.imagesReleased) << "the scene drawn into every eye image";
   fs::remove_all(dir);
 }
 

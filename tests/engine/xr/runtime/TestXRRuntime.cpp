@@ -4,6 +4,7 @@
 // controllers. Handles are small integers cast to the handle types.
 #include "TestXRRuntime.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <X11/Xlib.h>
 #include <GL/glx.h>
 #define XR_USE_PLATFORM_XLIB
@@ -95,6 +96,9 @@ struct Runtime {
   int64_t frame = 0;
   ZovTestXRStats stats{};
   uint32_t swapImage = 0;
+  std::map<uint64_t, std::vector<GLuint>> textures;  // per swapchain, with a GL context current
+  std::map<uint64_t, uint32_t> acquired;
+  std::map<uint64_t, std::pair<int, int>> sizes;
 
   void reset() {
     *this = Runtime{};
@@ -466,25 +470,74 @@ XRAPI_ATTR XrResult XRAPI_CALL enumerateSwapchainFormats(XrSession, uint32_t cap
   if (cap) out[0] = 0x8058;  // GL_RGBA8
   return XR_SUCCESS;
 }
+// With the application's GL context current (the viewer), each swapchain holds three real RGBA8
+// textures, and a released image is read back to count the ones drawn into; without one (unit
+// tests) the images are 0 and nothing is drawn.
 XRAPI_ATTR XrResult XRAPI_CALL createSwapchain(XrSession, const XrSwapchainCreateInfo* info, XrSwapchain* out) {
   if (info->format != 0x8058 || info->width == 0 || info->height == 0) return XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED;
-  *out = handle<XrSwapchain>(rt.nextHandle++ + 0x40000);
+  const uint64_t h = rt.nextHandle++ + 0x40000;
+  std::vector<GLuint>& tex = rt.textures[h];
+  tex.assign(3, 0);
+  if (glXGetCurrentContext()) {
+    glGenTextures(3, tex.data());
+    const std::vector<unsigned char> zero(static_cast<size_t>(info->width) * info->height * 4, 0);
+    for (GLuint t : tex) {
+      glBindTexture(GL_TEXTURE_2D, t);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(info->width), static_cast<GLsizei>(info->height), 0,
+                   GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  rt.sizes[h] = {static_cast<int>(info->width), static_cast<int>(info->height)};
+  *out = handle<XrSwapchain>(h);
   return XR_SUCCESS;
 }
-XRAPI_ATTR XrResult XRAPI_CALL destroySwapchain(XrSwapchain) { return XR_SUCCESS; }
-XRAPI_ATTR XrResult XRAPI_CALL enumerateSwapchainImages(XrSwapchain, uint32_t cap, uint32_t* n, XrSwapchainImageBaseHeader* out) {
+XRAPI_ATTR XrResult XRAPI_CALL destroySwapchain(XrSwapchain s) {
+  auto it = rt.textures.find(id(s));
+  if (it != rt.textures.end()) {
+    if (glXGetCurrentContext() && it->second[0]) glDeleteTextures(3, it->second.data());
+    rt.textures.erase(it);
+  }
+  return XR_SUCCESS;
+}
+XRAPI_ATTR XrResult XRAPI_CALL enumerateSwapchainImages(XrSwapchain s, uint32_t cap, uint32_t* n, XrSwapchainImageBaseHeader* out) {
   *n = 3;
   auto* images = reinterpret_cast<XrSwapchainImageOpenGLKHR*>(out);
-  for (uint32_t i = 0; i < std::min(cap, 3u); ++i) images[i].image = 0;  // nothing to draw into
+  const std::vector<GLuint>& tex = rt.textures[id(s)];
+  for (uint32_t i = 0; i < std::min(cap, 3u); ++i) images[i].image = i < tex.size() ? tex[i] : 0;
   return XR_SUCCESS;
 }
-XRAPI_ATTR XrResult XRAPI_CALL acquireImage(XrSwapchain, const XrSwapchainImageAcquireInfo*, uint32_t* index) {
+XRAPI_ATTR XrResult XRAPI_CALL acquireImage(XrSwapchain s, const XrSwapchainImageAcquireInfo*, uint32_t* index) {
   *index = rt.swapImage++ % 3;
+  rt.acquired[id(s)] = *index;
   return XR_SUCCESS;
 }
 XRAPI_ATTR XrResult XRAPI_CALL waitImage(XrSwapchain, const XrSwapchainImageWaitInfo*) { return XR_SUCCESS; }
-XRAPI_ATTR XrResult XRAPI_CALL releaseImage(XrSwapchain, const XrSwapchainImageReleaseInfo*) {
+XRAPI_ATTR XrResult XRAPI_CALL releaseImage(XrSwapchain s, const XrSwapchainImageReleaseInfo*) {
   ++rt.stats.imagesReleased;
+  const std::vector<GLuint>& tex = rt.textures[id(s)];
+  const GLuint t = tex.empty() ? 0 : tex[rt.acquired[id(s)]];
+  if (t && glXGetCurrentContext()) {
+    // The image's centre pixel: cleared to zero when created, the scene's colours once drawn.
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
+    unsigned char px[4] = {0, 0, 0, 0};
+    const auto [w, h] = rt.sizes[id(s)];
+    glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &fbo);
+    if (px[0] || px[1] || px[2]) ++rt.stats.imagesDrawn;
+    // Cleared again, so the next frame's count shows that frame's drawing.
+    std::vector<unsigned char> zero(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   return XR_SUCCESS;
 }
 XRAPI_ATTR XrResult XRAPI_CALL waitFrame(XrSession, const XrFrameWaitInfo*, XrFrameState* s) {

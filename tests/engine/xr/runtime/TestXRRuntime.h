@@ -22,7 +22,8 @@ struct ZovTestXRHand {
 struct ZovTestXRStats {
   int64_t framesEnded;      // xrEndFrame calls
   int64_t layersLastFrame;  // layers in the last submitted frame
-  int64_t imagesReleased;   // swapchain images released (eyes drawn)
+  int64_t imagesReleased;   // swapchain images released (eyes submitted)
+  int64_t imagesDrawn;      // of those, the ones with the scene drawn into them (a GL context was current)
   int hapticCount[2];       // pulses per hand
   float hapticAmplitude[2]; // the last pulse's amplitude per hand
   int64_t hapticDurationNs[2];
