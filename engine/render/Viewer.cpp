@@ -284,8 +284,9 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
     pointMenus();
     const uint64_t stepsBefore = world_.time().physicsStepCount();
     // Paused, no frame runs: the sounds' output must hold too, or loops would play on.
-    if (AudioSystem* audio = world_.system<AudioSystem>()) audio->setOutputHeld(ui.paused);
-    if (!ui.paused && !(options.holdWorld && options.holdWorld())) {
+    const bool held = ui.paused || (options.holdWorld && options.holdWorld());
+    if (AudioSystem* audio = world_.system<AudioSystem>()) audio->setOutputHeld(held);
+    if (!held) {
       world_.frame(realDt);
     } else if (ui.stepOnce) {
       // One frame long enough for exactly one physics step at the current time scale.
