@@ -23,6 +23,8 @@
 #include "game/GameComponents.h"
 #include "game/flow/GameFlowComponents.h"
 #include "interaction/InteractionComponents.h"
+#include "npc/NPCDamageComponents.h"
+#include "ragdoll/NPCBodyComponents.h"
 #include "player/FallLimit.h"
 #include "vehicles/VehicleComponents.h"
 #include "player/PlayerComponents.h"
@@ -83,6 +85,8 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerCoreComponents(r);
   registerPlayerComponents(r);
   registerInteractionComponents(r);
+  registerNPCBodyComponents(r);
+  registerNPCDamageComponents(r);
   registerVehicleComponents(r);
   registerGameComponents(r);
   registerGameFlowComponents(r);

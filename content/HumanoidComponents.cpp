@@ -1,6 +1,7 @@
 #include "content/HumanoidComponents.h"
 
 #include "content/HandModel.h"
+#include "content/HumanoidCharacter.h"
 #include "content/HumanoidDemoWalker.h"
 #include "content/HumanoidModel.h"
 
@@ -8,4 +9,5 @@ void registerHumanoidComponents(engine::ComponentRegistry& r) {
   r.add<HumanoidModel>();
   r.add<HumanoidDemoWalker>();
   r.add<HandModel>();
+  r.add<HumanoidCharacter>();
 }

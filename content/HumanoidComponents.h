@@ -1,5 +1,5 @@
 #pragma once
 #include "engine/assets/ComponentRegistry.h"
 
-// Registers the content library's components (HumanoidModel, HumanoidDemoWalker, HandModel).
+// Registers the content library's components (HumanoidModel, HumanoidDemoWalker, HandModel, HumanoidCharacter).
 void registerHumanoidComponents(engine::ComponentRegistry& r);
