@@ -5,6 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
@@ -77,6 +78,8 @@ void HumanoidCharacter::onCreate() {
   const float drop = ZovActiveRagdollCreator::kSphereRadius - ZovActiveRagdollCreator::kSphereAnchorHeight - footClearance;
   GameObject& anim = buildModel(gameObject(), "animated", HumanoidModel::Kind::Animated, h, drop);
   GameObject& phys = buildModel(gameObject(), "physical", HumanoidModel::Kind::Physical, h, drop);
+  // The viewer shows the physical bones by their colliders; the twin they chase stays faint.
+  if (auto* skin = anim.getComponent<SkinnedMeshRenderer>()) skin->material(0).color.a = kTwinAlpha;
 
   // Trigger copies for the hands, blind to the model's own pieces.
   std::vector<Collider*> solids;

@@ -33,6 +33,7 @@ class HumanoidCharacter final : public engine::Component {
   // 1/s: rolling resistance, so a character nobody steers comes to rest instead of coasting on
   // (a brain sets the sphere's spin every step while it walks).
   static constexpr float kSphereAngularDrag = 4;
+  static constexpr float kTwinAlpha = 0.25f;       // opacity of the animated twin's skin
   static constexpr float kTriggerMargin = 0.03f;  // m added all round to each trigger copy
 
   void visit(engine::FieldVisitor& v) override;
