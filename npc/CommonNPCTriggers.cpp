@@ -20,6 +20,12 @@ void CommonNPCTriggers::visit(FieldVisitor& v) {
   v.method("OnNPCGotKnife", this, &CommonNPCTriggers::OnNPCGotKnife);
 }
 
+CommonNPCTriggers* CommonNPCTriggers::ShotReceiverOf(Transform& hit) {
+  for (Transform* t = &hit; t; t = t->parent())
+    if (auto* c = t->gameObject().getComponent<CommonNPCTriggers>()) return c;
+  return nullptr;
+}
+
 void CommonNPCTriggers::OnNPCGotShot() { OnNPCShot.invoke(); }
 
 void CommonNPCTriggers::OnNPCGotKnife() { OnNPCKnife.invoke(); }

@@ -26,6 +26,10 @@ class CommonNPCTriggers final : public engine::Component {
 
   void visit(engine::FieldVisitor& v) override;
 
+  // The component a shot at `hit` reports to: the first one up the parent chain from it (the
+  // innermost character, where blunt hits go to the outermost), or null.
+  static CommonNPCTriggers* ShotReceiverOf(engine::Transform& hit);
+
   // A bullet struck the body (once per bullet): invokes OnNPCShot.
   void OnNPCGotShot();
   // A blade is stuck deeper than its threshold (every update while it is): invokes OnNPCKnife.
