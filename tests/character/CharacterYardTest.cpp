@@ -68,7 +68,9 @@ TEST(CharacterYard, ThreeCharactersStandUprightWhereTheyWerePlaced) {
   EXPECT_LT(player->transform().position().z, -4.0f) << "the rig stands at the edge";
   // A first start logs that there is no save file yet; nothing else may fail.
   for (const LogEntry& e : w.log().entries())
-    if (e.text != "File not found.") EXPECT_NE(e.level, LogLevel::Error) << e.text;
+    if (e.text != "File not found.") {
+      EXPECT_NE(e.level, LogLevel::Error) << e.text;
+    }
 }
 
 }  // namespace
