@@ -268,3 +268,20 @@ TEST(RagdollPhysicsSetUp, CreatorRigHasOneUprightTrackerAndDeathSwitchesItOff) {
       EXPECT_TRUE(j->angularXMotion == m && j->angularYMotion == m && j->angularZMotion == m) << on;
   }
 }
+
+TEST(RagdollPhysicsSetUp, ABodyWithFewerThanThreeTrackedBonesRunsWithoutAdjusting) {
+  TwinRig rig;
+  for (const char* path : {"Hips/Spine/Chest", "Hips/Spine/Chest/Head"}) {
+    GameObject& g = rig.physical->find(path)->gameObject();
+    rig.w.world.scene().destroyImmediate(g.getComponent<engine::SphereCollider>());
+    rig.w.world.scene().destroyImmediate(g.getComponent<Rigidbody>());
+  }
+  rig.w.step();
+  ASSERT_EQ(rig.trackedNames(), (std::vector<std::string>{"Hips", "LegL"}));
+  // The per-frame checks read the third tracker: with two there is nothing to read.
+  rig.body->strength = 0.5f;
+  rig.body->trackLocal = true;
+  rig.w.step(3);
+  EXPECT_FLOAT_EQ(rig.body->xzAnchor->RotationProportional, 50);
+  EXPECT_FALSE(rig.body->positionTrackers[0]->Local);
+}
