@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
+#include "ragdoll/CharacterLayers.h"
 #include "ragdoll/LocoMotionSphereAnimator.h"
 #include "ragdoll/ZovActiveRagdollCreator.h"
 #include "ragdoll/ZovActiveRagdollPhysics.h"
@@ -38,21 +39,20 @@ GameObject& buildModel(GameObject& owner, const char* name, HumanoidModel::Kind 
   return g;
 }
 
-Collider* triggerCopy(const Collider& c, float margin) {
-  GameObject& g = c.gameObject();
+Collider* triggerCopy(const Collider& c, GameObject& onto, float margin) {
   Collider* t = nullptr;
   if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
-    auto& n = g.addComponent<BoxCollider>();
+    auto& n = onto.addComponent<BoxCollider>();
     n.setCenter(b->center());
     n.setSize(b->size() + Vec3{2 * margin, 2 * margin, 2 * margin});
     t = &n;
   } else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) {
-    auto& n = g.addComponent<SphereCollider>();
+    auto& n = onto.addComponent<SphereCollider>();
     n.setCenter(s->center());
     n.setRadius(s->radius() + margin);
     t = &n;
   } else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) {
-    auto& n = g.addComponent<CapsuleCollider>();
+    auto& n = onto.addComponent<CapsuleCollider>();
     n.setCenter(k->center());
     n.setRadius(k->radius() + margin);
     n.setHeight(k->height() + 2 * margin);
@@ -81,20 +81,30 @@ void HumanoidCharacter::onCreate() {
   // The viewer shows the physical bones by their colliders; the twin they chase stays faint.
   if (auto* skin = anim.getComponent<SkinnedMeshRenderer>()) skin->material(0).color.a = kTwinAlpha;
 
-  // Trigger copies for the hands, blind to the model's own pieces.
+  // Grab volumes for the hands: trigger copies on a child of each piece's object, on the layer
+  // that meets the hands alone. A world whose layer matrix does not say so gets the pairs with
+  // the model's own pieces ignored one by one instead.
   std::vector<Collider*> solids;
   phys.getComponentsInChildren(solids, true);
   std::vector<Collider*> triggers;
-  for (Collider* c : solids)
-    if (!c->isTrigger())
-      if (Collider* t = triggerCopy(*c, kTriggerMargin)) triggers.push_back(t);
-  if (PhysicsWorld* pw = PhysicsWorld::get(world())) {
+  for (Collider* c : solids) {
+    if (c->isTrigger()) continue;
+    GameObject& owner = c->gameObject();
+    Transform* volume = owner.transform().find(kGrabVolumeName);
+    GameObject* v = volume ? &volume->gameObject() : nullptr;
+    if (!v) {
+      v = &scene().createObject(kGrabVolumeName, &owner.transform());
+      v->setLayer(kCharacterGrabLayer);
+    }
+    if (Collider* t = triggerCopy(*c, *v, kTriggerMargin)) triggers.push_back(t);
+  }
+  PhysicsWorld* pw = PhysicsWorld::get(world());
+  if (pw && !pw->getIgnoreLayerCollision(kCharacterGrabLayer, kCharacterBodyLayer))
     for (Collider* t : triggers) {
       for (Collider* c : solids) pw->ignoreCollision(*t, *c);
       for (Collider* u : triggers)
         if (u != t) pw->ignoreCollision(*t, *u);
     }
-  }
 
   ZovActiveRagdollCreator* creator = gameObject().getComponent<ZovActiveRagdollCreator>();
   if (!creator) creator = &gameObject().addComponent<ZovActiveRagdollCreator>();

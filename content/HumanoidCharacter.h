@@ -9,8 +9,9 @@
 //   - "animated": the animated humanoid (animator, skin) and "physical": its ragdoll, both for
 //     the avatar nearest `height` (one of the eight, 1.55 m to 1.90 m) and lowered so the feet
 //     rest `footClearance` above the bottom of the locomotion sphere;
-//   - every solid piece of the physical model gets a trigger copy 3 cm larger all round (the
-//     hands find grabbable bones by their triggers), ignoring the model's own colliders;
+//   - every solid piece of the physical model gets a trigger copy 3 cm larger all round on a
+//     "GrabVolume" child of its object, on the grab layer (ragdoll/CharacterLayers.h): the hands
+//     find grabbable bones by these triggers, and nothing else meets them;
 //   - ZovActiveRagdollCreator assembles the rig (ZovActiveRagdollPhysics, "LocoMotionSphere",
 //     the hips joint, the upright tracker) with the masses and gains below;
 //   - every body bone is listed as a hit target, and a LocoMotionSphereAnimator on this object
@@ -35,6 +36,7 @@ class HumanoidCharacter final : public engine::Component {
   static constexpr float kSphereAngularDrag = 4;
   static constexpr float kTwinAlpha = 0.25f;       // opacity of the animated twin's skin
   static constexpr float kTriggerMargin = 0.03f;  // m added all round to each trigger copy
+  static constexpr const char* kGrabVolumeName = "GrabVolume";
 
   void visit(engine::FieldVisitor& v) override;
   void onCreate() override;

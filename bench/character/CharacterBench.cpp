@@ -29,6 +29,7 @@
 #include "interaction/InteractionComponents.h"
 #include "npc/NPCDamageComponents.h"
 #include "player/PlayerComponents.h"
+#include "ragdoll/CharacterLayers.h"
 #include "ragdoll/NPCBodyComponents.h"
 #include "ragdoll/ZovActiveRagdollCreator.h"
 
@@ -81,7 +82,7 @@ __attribute__((noinline)) void measuredFrame(BulletReferenceScene& s) { s.step(k
 void BM_Ours(benchmark::State& state, int n, bool walking) {
   World w;
   w.time().setFixedDeltaTime(kH);
-  w.addSystem<PhysicsWorld>(w);
+  configureCharacterLayers(w.addSystem<PhysicsWorld>(w));
   registerHumanoidAssets(AnimationSystem::of(w).assets());
   w.addSystem<AudioSystem>(w);
   Assets& assets = w.addSystem<Assets>(w, std::string(ZOV_SOURCE_DIR) + "/content");

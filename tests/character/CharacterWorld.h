@@ -24,6 +24,7 @@
 #include "npc/CommonNPCTriggers.h"
 #include "npc/NPCDamageComponents.h"
 #include "player/PlayerComponents.h"
+#include "ragdoll/CharacterLayers.h"
 #include "ragdoll/NPCBodyComponents.h"
 #include "ragdoll/ZovActiveRagdollPhysics.h"
 
@@ -51,6 +52,7 @@ inline std::filesystem::path contentDir() {
 // Registers everything a character needs on a world that already has its physics (and, for
 // grab scenarios, its XR device).
 inline engine::Assets& addCharacterSystems(engine::World& world) {
+  if (auto* physics = engine::PhysicsWorld::get(world)) configureCharacterLayers(*physics);
   registerHumanoidAssets(engine::AnimationSystem::of(world).assets());
   world.addSystem<engine::AudioSystem>(world);
   engine::Assets& assets = world.addSystem<engine::Assets>(world, contentDir());
