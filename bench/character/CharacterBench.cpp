@@ -71,12 +71,27 @@ std::string key(const char* side, int n, bool walking) {
   return std::string(side) + "/" + std::to_string(n) + (walking ? "/walk" : "/stand");
 }
 
+// The median frame: the machine is shared, and a preempted frame says nothing about ours.
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Keeps the lowest median over the rounds, and the allocations of the last.
 void record(const std::string& name, double ms, double allocs) {
   gMsPerFrame[name] = gMsPerFrame.count(name) ? std::min(gMsPerFrame[name], ms) : ms;
   gAllocsPerFrame[name] = allocs;
 }
 
-__attribute__((noinline)) void measuredFrame(World& w) { w.frame(kH); }
+// Set while a measured frame of ours runs: a debugger can stop on allocations inside one
+// (gdb: break operator new if gInMeasuredFrame).
+volatile bool gInMeasuredFrame = false;
+
+__attribute__((noinline)) void measuredFrame(World& w) {
+  gInMeasuredFrame = true;
+  w.frame(kH);
+  gInMeasuredFrame = false;
+}
 __attribute__((noinline)) void measuredFrame(BulletReferenceScene& s) { s.step(kH); }
 
 void BM_Ours(benchmark::State& state, int n, bool walking) {
@@ -125,9 +140,9 @@ void BM_Ours(benchmark::State& state, int n, bool walking) {
     steer();
     w.frame(kH);
   }
-  double total = 0;
+  std::vector<double> times;
+  times.reserve(kMeasured);
   uint64_t allocs = 0;
-  int frames = 0;
   for (auto _ : state) {
     steer();
     const uint64_t a0 = zovbench::allocationCount();
@@ -135,13 +150,13 @@ void BM_Ours(benchmark::State& state, int n, bool walking) {
     measuredFrame(w);
     const auto t1 = std::chrono::steady_clock::now();
     allocs += zovbench::allocationCount() - a0;
-    total += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    ++frames;
+    times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
-  const double apf = static_cast<double>(allocs) / frames;
-  record(key("ours", n, walking), total / frames, apf);
+  const double apf = static_cast<double>(allocs) / static_cast<double>(times.size());
+  const double ms = median(times);
+  record(key("ours", n, walking), ms, apf);
   state.counters["allocs_per_step"] = apf;
-  state.counters["ms_per_character"] = total / frames / n;
+  state.counters["ms_per_character"] = ms / n;
 }
 
 // One figure as Bullet alone: the template's 15 bone bodies (each by its largest piece, with
@@ -233,9 +248,9 @@ void BM_Bullet(benchmark::State& state, int n, bool walking) {
     steer();
     s.step(kH);
   }
-  double total = 0;
+  std::vector<double> times;
+  times.reserve(kMeasured);
   uint64_t allocs = 0;
-  int frames = 0;
   for (auto _ : state) {
     steer();
     const uint64_t a0 = zovbench::allocationCount();
@@ -243,11 +258,10 @@ void BM_Bullet(benchmark::State& state, int n, bool walking) {
     measuredFrame(s);
     const auto t1 = std::chrono::steady_clock::now();
     allocs += zovbench::allocationCount() - a0;
-    total += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    ++frames;
+    times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
-  const double apf = static_cast<double>(allocs) / frames;
-  record(key("bullet", n, walking), total / frames, apf);
+  const double apf = static_cast<double>(allocs) / static_cast<double>(times.size());
+  record(key("bullet", n, walking), median(times), apf);
   state.counters["allocs_per_step"] = apf;
 }
 
@@ -257,7 +271,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const int counts[] = {16, 32, 64};
   // Rounds in turn, Bullet then ours for each case; the fastest round of each is kept.
-  for (int round = 0; round < 2; ++round)
+  for (int round = 0; round < 3; ++round)
     for (bool walking : {false, true})
       for (int n : counts) {
         const std::string tag = std::to_string(n) + (walking ? "/walk" : "/stand");
@@ -267,7 +281,7 @@ int main(int argc, char** argv) {
             ->Iterations(kMeasured)->Unit(benchmark::kMillisecond);
       }
   benchmark::RunSpecifiedBenchmarks();
-  std::printf("\ncase        bullet ms  ours ms  ratio_to_bare  ms/char  above_bare ms/char  allocs_per_step\n");
+  std::printf("\nmedian frame, fastest of 3 rounds\ncase        bullet ms  ours ms  ratio_to_bare  ms/char  above_bare ms/char  allocs_per_step\n");
   for (bool walking : {false, true})
     for (int n : counts) {
       const std::string b = key("bullet", n, walking), o = key("ours", n, walking);
