@@ -30,6 +30,7 @@
 #include "vehicles/VehicleComponents.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
+#include "ragdoll/ActiveRagdollComponents.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,6 +91,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerInteractionComponents(r);
   registerNPCBodyComponents(r);
   registerNPCDamageComponents(r);
+  registerActiveRagdollComponents(r);
   registerVehicleComponents(r);
   registerGameComponents(r);
   registerGameFlowComponents(r);

@@ -1,4 +1,4 @@
-// The character yard (build index 3) played headless as the game runs it: three characters of
+// The character yard (build index 4) played headless as the game runs it: three characters of
 // different heights stand upright on their spheres where they were placed, the player's rig
 // stands at the edge, and nothing is logged as an error.
 #include "app/GameSetup.h"
@@ -28,7 +28,7 @@ TEST(CharacterYard, ThreeCharactersStandUprightWhereTheyWerePlaced) {
   std::filesystem::remove_all(o.dataDir);
   ASSERT_TRUE(zovapp::setUpGameWorld(w, std::move(o)));
   std::string error;
-  ASSERT_TRUE(zovapp::loadSceneArgument(w, "3", error)) << error;
+  ASSERT_TRUE(zovapp::loadSceneArgument(w, "4", error)) << error;
   Scene& s = w.scene();
   const char* names[] = {"Characters/CharacterShort", "Characters/Character", "Characters/CharacterTall"};
   Vec3 start[3];
