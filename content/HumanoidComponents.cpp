@@ -1,6 +1,7 @@
 #include "content/HumanoidComponents.h"
 
 #include "content/HandModel.h"
+#include "content/HumanoidCharacter.h"
 #include "content/HumanoidGrabVolumes.h"
 #include "content/HumanoidDemoWalker.h"
 #include "content/HumanoidModel.h"
@@ -10,6 +11,7 @@ void registerHumanoidComponents(engine::ComponentRegistry& r) {
   r.add<HumanoidModel>();
   r.add<HumanoidDemoWalker>();
   r.add<HandModel>();
+  r.add<HumanoidCharacter>();
   r.add<HumanoidGrabVolumes>();
   r.add<HumanoidPhysicalSkin>();
 }
