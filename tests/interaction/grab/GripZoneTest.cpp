@@ -3,12 +3,23 @@
 // goes away. Zones here carry a posed hand model (bones and animator) like the content's.
 #include "GrabWorld.h"
 #include "content/HandSkeleton.h"
+#include "content/HumanoidComponents.h"
+#include "core/CoreComponents.h"
+#include "engine/assets/Assets.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/animation/AnimationComponents.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "interaction/InteractionComponents.h"
+#include "player/PlayerComponents.h"
 #include "engine/animation/Animator.h"
 #include "interaction/ControllerAlignedGrip.h"
 #include "interaction/ZovIKZone.h"
 #include "player/BodyRef.h"
 #include "player/HandAnimation.h"
 #include "player/VRRig.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 using namespace grabtest;
 
@@ -217,4 +228,86 @@ TEST(GripZone, AHeldGrabbableThatGoesAwayFreesItsZonesOnceAndANewOneIsAdopted) {
     EXPECT_EQ(zone.interactable.get(), &again);
     EXPECT_FALSE(zone.lostZovGrab);
   }
+}
+
+namespace {
+
+std::filesystem::path contentDir() {
+  const char* env = std::getenv("ZOV_CONTENT_DIR");
+  return env && *env ? std::filesystem::path(env) : std::filesystem::path("content");
+}
+
+// The angle (degrees) between a posed joint and the same joint of a flat, unposed hand.
+float bendFromRest(const Transform& posed, const Transform& rest) {
+  return Quat::angle(posed.localRotation(), rest.localRotation());
+}
+
+}  // namespace
+
+TEST(GripZoneContent, ShippedZonesCarryTheirAuthoredPosesAndServeAHoverGrab) {
+  // The pistol's grip zone and the long bar's two zones, from their templates: each zone has
+  // both hands' references into its posed hand model, bent as the template's data says; a
+  // right-hand grab on the pistol grip through the hover path gets that zone's pose.
+  GrabWorld w;
+  HandAnimation& hands = addPlayerHands(w);
+  auto& assets = w.world.addSystem<engine::Assets>(w.world, contentDir());
+  engine::registerPhysicsComponents(assets.registry());
+  engine::registerAnimationComponents(assets.registry());
+  registerCoreComponents(assets.registry());
+  registerPlayerComponents(assets.registry());
+  registerInteractionComponents(assets.registry());
+  registerHumanoidComponents(assets.registry());
+  GameObject* pistolT = assets.templateObject("Pistol");
+  GameObject* barT = assets.templateObject("LongBar");
+  ASSERT_NE(pistolT, nullptr);
+  ASSERT_NE(barT, nullptr);
+  const Vec3 at{0.2f, 0.015f, 0.55f};
+  GameObject& pistol = engine::instantiate(*pistolT, at, Quat::euler(0, 0, 90));
+  GameObject& bar = engine::instantiate(*barT, Vec3{-0.6f, 0.05f, 1.2f}, Quat::identity());
+  w.world.frame(kH);
+
+  // A flat hand of the same proportions, for the bend angles.
+  GameObject& flat = w.world.scene().createObject("Flat");
+  flat.transform().setPosition({0, -5, 0});
+  buildHandBones(w.world.scene(), HandSide::RightHand, 1.8f, 0, flat.transform());
+  auto& flatAnimator = flat.addComponent<engine::Animator>();
+  flatAnimator.setAvatar(makeHandAvatar("Hand"));
+  const HandRef rest(&flatAnimator, HandSide::RightHand, nullptr, nullptr);
+  ASSERT_EQ(rest.fingers.size(), 5u);
+
+  struct Expect {
+    GameObject* object;
+    size_t zones;
+    float middleRoot, thumbRoot;  // degrees, as authored
+  };
+  for (const Expect& e : {Expect{&pistol, 1, 75, 35}, Expect{&bar, 2, 75, 40}}) {
+    SCOPED_TRACE(e.object->name());
+    auto* grab = e.object->getComponent<ZovGrabInteractable>();
+    ASSERT_NE(grab, nullptr);
+    ASSERT_EQ(grab->ikZones.size(), e.zones);
+    for (const auto& ref : grab->ikZones) {
+      ZovIKZone& z = *ref;
+      EXPECT_EQ(z.interactable.get(), grab);
+      for (HandRef* src : {&z.leftHandSource, &z.rightHandSource}) {
+        ASSERT_TRUE(src->isValid);
+        ASSERT_EQ(src->fingers.size(), 5u);
+        for (const PhysicsFinger& f : src->fingers) ASSERT_TRUE(f.root && f.mid && f.tip);
+      }
+      EXPECT_EQ(z.leftHandSource.hand.get(), z.leftIKHandRoot.get());
+      EXPECT_EQ(z.rightHandSource.hand.get(), z.rightIKHandRoot.get());
+      EXPECT_NEAR(bendFromRest(*z.rightHandSource.fingers[1].root, *rest.fingers[1].root), e.middleRoot, 0.1f);
+      EXPECT_NEAR(bendFromRest(*z.rightHandSource.fingers[4].root, *rest.fingers[4].root), e.thumbRoot, 0.1f);
+    }
+  }
+
+  ZovIKZone& grip = *pistol.getComponent<ZovGrabInteractable>()->ikZones[0];
+  const Vec3 gripAt = grip.transform().position();
+  w.touchFromAbove(1, Vec3{gripAt.x, at.y + 0.06f, gripAt.z});
+  ASSERT_TRUE(grip.hoverRight);
+  w.setGrip(1, 1.0f);
+  ASSERT_TRUE(w.runUntil([&] { return grip.selectedRight; }, 0.3));
+  EXPECT_EQ(hands.rightHand.sourceHand, &grip.rightHandSource);
+  w.setGrip(1, 0.0f);
+  ASSERT_TRUE(w.runUntil([&] { return !grip.selectedRight; }, 0.3));
+  EXPECT_EQ(hands.rightHand.sourceHand, nullptr);
 }
