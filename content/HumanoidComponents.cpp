@@ -6,6 +6,7 @@
 #include "content/HumanoidDemoWalker.h"
 #include "content/HumanoidModel.h"
 #include "content/HumanoidPhysicalSkin.h"
+#include "content/PosedHand.h"
 
 void registerHumanoidComponents(engine::ComponentRegistry& r) {
   r.add<HumanoidModel>();
@@ -14,4 +15,5 @@ void registerHumanoidComponents(engine::ComponentRegistry& r) {
   r.add<HumanoidCharacter>();
   r.add<HumanoidGrabVolumes>();
   r.add<HumanoidPhysicalSkin>();
+  r.add<PosedHand>();
 }
