@@ -21,7 +21,8 @@ class ZovDispatcher final : public btCollisionDispatcher {
 
 // Integrates angular motion exactly where Bullet would clamp it, and applies each body's
 // maximum angular velocity (the only cap). Before the solver runs, it also limits how fast
-// contacts may push a body out of penetration (its maximum depenetration velocity).
+// contacts may push a body out of penetration (its maximum depenetration velocity). With more
+// than one thread set, the islands' batches are solved side by side (IslandSolverPool.h).
 class ZovDynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   ZovDynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
@@ -33,6 +34,9 @@ class ZovDynamicsWorld final : public btDiscreteDynamicsWorld {
   void solveConstraints(btContactSolverInfo& info) override;
 
  private:
+  // Bullet's solveConstraints with the island batches handed to the world's island pool.
+  void solveIslandBatches(btContactSolverInfo& info);
+
   PhysicsWorld::Impl* w_;
 };
 

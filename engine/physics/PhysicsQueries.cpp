@@ -1,8 +1,12 @@
-// Queries: ray casts, sphere casts and sphere overlaps. Not part of the step: each query first
-// builds pending changes and syncs moved transforms (flush and pose sync), then asks Bullet.
+// Queries: ray casts, sphere casts and sphere overlaps. Not part of the step: a query first
+// builds pending changes and syncs moved transforms (flush and pose sync) when something may
+// have changed since the last query, refreshes the moved bounding boxes once after each step,
+// then asks Bullet.
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -156,11 +160,19 @@ float reach(btBroadphaseInterface& bp, const Vec3& origin, float maxDistance) {
 }
 }  // namespace
 
+// Only what can have changed since the last query is synced: nothing at all while no step ran,
+// no transform was moved by the game and nothing needs building, so the cost of a query does
+// not grow with the bodies nobody touched.
 static void prepareQueries(PhysicsWorld& w) {
-  w.syncTransforms();
   PhysicsWorld::Impl& m = w.impl();
+  const uint64_t moves = m.world.scene().userMoveCount();
+  if (m.structureDirty || moves != m.querySyncedMoves || m.simulatedSteps != m.querySyncedSteps) {
+    w.syncTransforms();
+    m.querySyncedMoves = m.world.scene().userMoveCount();
+    m.querySyncedSteps = m.simulatedSteps;
+  }
   if (m.aabbsStale) {
-    m.dynamics->updateAabbs();
+    m.refreshMovedAabbs();
     m.aabbsStale = false;
   }
 }

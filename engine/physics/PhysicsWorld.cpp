@@ -63,6 +63,15 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld* PhysicsWorld::get(World& w) { return w.system<PhysicsWorld>(); }
 
+int PhysicsWorld::threadCount() const { return impl_->islandPool ? impl_->islandPool->threads() : 1; }
+
+void PhysicsWorld::setThreadCount(int n) {
+  n = std::clamp(n, 1, kMaxThreads);
+  if (n == threadCount()) return;
+  impl_->islandPool.reset();
+  if (n > 1) impl_->islandPool = std::make_unique<IslandSolverPool>(n);
+}
+
 Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
 
 void PhysicsWorld::setGravity(const Vec3& g) {

@@ -7,6 +7,8 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/Transform.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 #include <cmath>
 
 namespace engine {
@@ -86,7 +88,46 @@ void ZovDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
       }
     }
   }
-  btDiscreteDynamicsWorld::solveConstraints(info);
+  if (w_->islandPool && m_islandManager->getSplitIslands())
+    solveIslandBatches(info);
+  else
+    btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
+namespace {
+// Bullet's order of constraints for its island callback (its world sorts them the same way).
+struct ConstraintIslandLess {
+  static int island(const btTypedConstraint* c) {
+    const int a = c->getRigidBodyA().getIslandTag();
+    return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
+  }
+  bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const { return island(l) < island(r); }
+};
+
+struct PoolIslandCallback final : btSimulationIslandManager::IslandCallback {
+  IslandSolverPool* pool;
+  explicit PoolIslandCallback(IslandSolverPool* p) : pool(p) {}
+  void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                     int islandId) override {
+    pool->addIsland(bodies, numBodies, manifolds, numManifolds, islandId);
+  }
+};
+}  // namespace
+
+void ZovDynamicsWorld::solveIslandBatches(btContactSolverInfo& info) {
+  // As btDiscreteDynamicsWorld::solveConstraints, except that the island callback only
+  // collects the batches, and the pool solves them once all are known.
+  m_sortedConstraints.resize(m_constraints.size());
+  for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
+  m_sortedConstraints.quickSort(ConstraintIslandLess());
+  btTypedConstraint** sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
+  IslandSolverPool& pool = *w_->islandPool;
+  pool.begin(info, sorted, m_sortedConstraints.size(), getDispatcher());
+  m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+  PoolIslandCallback collect(&pool);
+  m_islandManager->buildAndProcessIslands(getDispatcher(), this, &collect);
+  pool.solve();
+  m_constraintSolver->allSolved(info, m_debugDrawer);
 }
 
 }  // namespace physics_detail
@@ -151,6 +192,20 @@ void PhysicsWorld::Impl::restoreFinite(BodyState& s) {
 void PhysicsWorld::Impl::simulate(float h) {
   dynamics->stepSimulation(h, 0, h);
   aabbsStale = true;
+  ++simulatedSteps;
+}
+
+void PhysicsWorld::Impl::refreshMovedAabbs() {
+  // In the collision world's order, as Bullet's full pass, so the broadphase tree sees the same
+  // updates in the same order. A sleeping body was not integrated, and anything that moves one
+  // (a teleport, a restore) refreshes its box there; static objects are refreshed always, as
+  // triggers on bodies follow them without refreshing their boxes.
+  btCollisionObjectArray& objects = dynamics->getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    btCollisionObject* o = objects[i];
+    if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticObject() && !o->isActive()) continue;
+    dynamics->updateSingleAabb(o);
+  }
 }
 
 void PhysicsWorld::Impl::writeBack() {
