@@ -14,9 +14,14 @@ class ZovDispatcher final : public btCollisionDispatcher {
  public:
   ZovDispatcher(btCollisionConfiguration* c, PhysicsWorld::Impl* w) : btCollisionDispatcher(c), w_(w) {}
   bool needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) override;
+  // Bullet's own narrow phase with one thread; with more, pairs that only update their own
+  // manifold run on the physics threads (ParallelNarrowphase.cpp).
+  void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override;
 
  private:
   PhysicsWorld::Impl* w_;
+  btManifoldArray manifoldScratch_;
 };
 
 // Integrates angular motion exactly where Bullet would clamp it, and applies each body's

@@ -15,20 +15,11 @@ int constraintIsland(const btTypedConstraint* c) {
 }
 }  // namespace
 
-IslandSolverPool::IslandSolverPool(int threads) {
-  const int n = std::max(threads, 2);
-  for (int i = 0; i < n; ++i) solvers_.push_back(std::make_unique<btSequentialImpulseConstraintSolver>());
-  for (int i = 1; i < n; ++i) workers_.emplace_back([this, i] { workerLoop(i); });
+IslandSolverPool::IslandSolverPool(PhysicsThreadPool& threads) : threads_(threads) {
+  for (int i = 0; i < threads.threads(); ++i) solvers_.push_back(std::make_unique<btSequentialImpulseConstraintSolver>());
 }
 
-IslandSolverPool::~IslandSolverPool() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  for (std::thread& t : workers_) t.join();
-}
+IslandSolverPool::~IslandSolverPool() = default;
 
 void IslandSolverPool::begin(const btContactSolverInfo& info, btTypedConstraint** sortedConstraints,
                              int constraintCount, btDispatcher* dispatcher) {
@@ -108,52 +99,18 @@ void IslandSolverPool::markSharedKinematics() {
     }
 }
 
+void IslandSolverPool::solveRange(void* self, int begin, int end, int thread) {
+  auto& pool = *static_cast<IslandSolverPool*>(self);
+  for (int i = begin; i < end; ++i)
+    if (!pool.batches_[static_cast<size_t>(i)].serial) pool.solveBatch(thread, pool.batches_[static_cast<size_t>(i)]);
+}
+
 void IslandSolverPool::solve() {
   closeBatch();
   markSharedKinematics();
-  if (batches_.size() > 1) {
-    runParallel();
-  } else {
-    for (Batch& b : batches_) b.serial = true;
-  }
+  threads_.parallelFor(static_cast<int>(batches_.size()), 1, &solveRange, this);
   for (const Batch& b : batches_)
     if (b.serial) solveBatch(0, b);
-}
-
-void IslandSolverPool::runParallel() {
-  next_.store(0, std::memory_order_relaxed);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++generation_;
-    busyWorkers_ = static_cast<int>(workers_.size());
-  }
-  wake_.notify_all();
-  const int n = static_cast<int>(batches_.size());
-  for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < n;)
-    if (!batches_[static_cast<size_t>(i)].serial) solveBatch(0, batches_[static_cast<size_t>(i)]);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return busyWorkers_ == 0; });
-}
-
-void IslandSolverPool::workerLoop(int index) {
-  uint64_t seen = 0;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
-      seen = generation_;
-    }
-    const int n = static_cast<int>(batches_.size());
-    for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < n;)
-      if (!batches_[static_cast<size_t>(i)].serial) solveBatch(index, batches_[static_cast<size_t>(i)]);
-    bool last;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      last = --busyWorkers_ == 0;
-    }
-    if (last) done_.notify_one();
-  }
 }
 
 }  // namespace engine::physics_detail

@@ -12,22 +12,19 @@
 // Kinematic bodies are the exception Bullet's solver cannot share: it marks each body it
 // converts (its companion id), so two batches touching the same kinematic body would race on
 // it. Such batches are solved one by one on the calling thread after the parallel part.
+#include "engine/physics/PhysicsThreadPool.h"
+
 #include <btBulletDynamicsCommon.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace engine::physics_detail {
 
 class IslandSolverPool {
  public:
-  // threads >= 2: the calling thread and threads - 1 workers.
-  explicit IslandSolverPool(int threads);
+  // One solver per thread of the pool.
+  explicit IslandSolverPool(PhysicsThreadPool& threads);
   ~IslandSolverPool();
   IslandSolverPool(const IslandSolverPool&) = delete;
   IslandSolverPool& operator=(const IslandSolverPool&) = delete;
@@ -51,11 +48,10 @@ class IslandSolverPool {
   void closeBatch();
   void solveBatch(int solver, const Batch& b);
   void markSharedKinematics();
-  void runParallel();
-  void workerLoop(int index);
+  static void solveRange(void* self, int begin, int end, int thread);
 
-  std::vector<std::unique_ptr<btSequentialImpulseConstraintSolver>> solvers_;  // [0]: calling thread
-  std::vector<std::thread> workers_;
+  PhysicsThreadPool& threads_;
+  std::vector<std::unique_ptr<btSequentialImpulseConstraintSolver>> solvers_;  // by thread; [0]: the caller
 
   // The step's batches, as ranges into the flat lists below (kept between steps: no allocation
   // once they have grown to the scene's size).
@@ -71,13 +67,6 @@ class IslandSolverPool {
   Batch open_{};
   std::vector<std::pair<const btCollisionObject*, int>> kinematicUse_;  // (body, batch), scratch
 
-  // Hand-off to the workers: a new generation starts a round; batches are taken by index.
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  uint64_t generation_ = 0;
-  int busyWorkers_ = 0;
-  bool stopping_ = false;
-  std::atomic<int> next_{0};
 };
 
 }  // namespace engine::physics_detail

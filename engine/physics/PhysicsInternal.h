@@ -54,8 +54,11 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btBroadphaseInterface> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<physics_detail::ZovDynamicsWorld> dynamics;
-  // Solves island batches on several threads; null with one thread (Bullet's own solve).
+  // With more than one thread: the workers, the island batches they solve and the narrow
+  // phase they share out (ParallelNarrowphase.cpp); null with one thread (Bullet's own step).
+  std::unique_ptr<physics_detail::PhysicsThreadPool> threadPool;
   std::unique_ptr<physics_detail::IslandSolverPool> islandPool;
+  std::vector<int> parallelPairs, serialPairs;  // narrow phase scratch, by pair index
 
   Vec3 gravity{0, -9.81f, 0};
   uint32_t layerMatrix[32];  // bit b of row a: layers a and b collide

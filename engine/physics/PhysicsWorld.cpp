@@ -63,13 +63,16 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld* PhysicsWorld::get(World& w) { return w.system<PhysicsWorld>(); }
 
-int PhysicsWorld::threadCount() const { return impl_->islandPool ? impl_->islandPool->threads() : 1; }
+int PhysicsWorld::threadCount() const { return impl_->threadPool ? impl_->threadPool->threads() : 1; }
 
 void PhysicsWorld::setThreadCount(int n) {
   n = std::clamp(n, 1, kMaxThreads);
   if (n == threadCount()) return;
   impl_->islandPool.reset();
-  if (n > 1) impl_->islandPool = std::make_unique<IslandSolverPool>(n);
+  impl_->threadPool.reset();
+  if (n == 1) return;
+  impl_->threadPool = std::make_unique<PhysicsThreadPool>(n);
+  impl_->islandPool = std::make_unique<IslandSolverPool>(*impl_->threadPool);
 }
 
 Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
