@@ -35,10 +35,14 @@ class ZovDynamicsWorld final : public btDiscreteDynamicsWorld {
       : btDiscreteDynamicsWorld(d, b, s, c), w_(w) {}
 
  protected:
+  void predictUnconstraintMotion(btScalar h) override;
   void integrateTransforms(btScalar h) override;
   void solveConstraints(btContactSolverInfo& info) override;
 
  private:
+  // Bullet's transform integration of every body, shared out to the physics threads when no
+  // body sweeps continuously (a sweep reads other bodies' poses while they are being moved).
+  void integrateBodies(btScalar h);
   // Bullet's solveConstraints with the island batches handed to the world's island pool.
   void solveIslandBatches(btContactSolverInfo& info);
 

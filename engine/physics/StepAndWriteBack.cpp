@@ -49,13 +49,58 @@ void ZovDynamicsWorld::integrateTransforms(btScalar h) {
       spins.push_back({rb, q});
     }
   }
-  btDiscreteDynamicsWorld::integrateTransforms(h);
+  integrateBodies(h);
   for (const auto& s : spins) {
     btTransform t = s.rb->getWorldTransform();
     t.setRotation(s.q);
     s.rb->setWorldTransform(t);
     s.rb->updateInertiaTensor();
   }
+}
+
+namespace {
+struct BodyRangeJob {
+  btRigidBody** bodies;
+  btScalar h;
+  ZovDynamicsWorld* world;
+};
+// Bodies per hand-out: integrating one takes some tens of nanoseconds.
+constexpr int kBodyGrain = 64;
+}  // namespace
+
+void ZovDynamicsWorld::predictUnconstraintMotion(btScalar h) {
+  PhysicsThreadPool* pool = w_->threadPool.get();
+  if (!pool || m_nonStaticRigidBodies.size() == 0) {
+    btDiscreteDynamicsWorld::predictUnconstraintMotion(h);
+    return;
+  }
+  // As Bullet's own pass: each body's damping and predicted pose depend on that body alone.
+  BodyRangeJob job{&m_nonStaticRigidBodies[0], h, this};
+  pool->parallelFor(m_nonStaticRigidBodies.size(), kBodyGrain, [](void* c, int begin, int end, int) {
+    const BodyRangeJob& j = *static_cast<const BodyRangeJob*>(c);
+    for (int i = begin; i < end; ++i) {
+      btRigidBody* body = j.bodies[i];
+      if (body->isStaticOrKinematicObject()) continue;
+      body->applyDamping(j.h);
+      body->predictIntegratedTransform(j.h, body->getInterpolationWorldTransform());
+    }
+  }, &job);
+}
+
+void ZovDynamicsWorld::integrateBodies(btScalar h) {
+  PhysicsThreadPool* pool = w_->threadPool.get();
+  bool sweeps = getApplySpeculativeContactRestitution();
+  for (int i = 0; i < m_nonStaticRigidBodies.size() && !sweeps; ++i)
+    sweeps = m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0;
+  if (!pool || sweeps || m_nonStaticRigidBodies.size() == 0) {
+    btDiscreteDynamicsWorld::integrateTransforms(h);
+    return;
+  }
+  BodyRangeJob job{&m_nonStaticRigidBodies[0], h, this};
+  pool->parallelFor(m_nonStaticRigidBodies.size(), kBodyGrain, [](void* c, int begin, int end, int) {
+    const BodyRangeJob& j = *static_cast<const BodyRangeJob*>(c);
+    j.world->integrateTransformsInternal(j.bodies + begin, end - begin, j.h);
+  }, &job);
 }
 
 namespace {
