@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -227,12 +228,16 @@ double timedNs(F&& f) {
   return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
 }
 
+// The ratio is the median of the per-step ratios: a burst of load from other jobs on the machine
+// spoils a few step pairs instead of the whole sum (the ratio of the sums is reported too).
 void report(benchmark::State& state, const Ours& ours, double oursNs, double bareNs, uint64_t allocs, int steps,
-            const char* ratioName) {
+            const char* ratioName, std::vector<double>& ratios) {
   const double n = steps > 0 ? steps : 1;
   state.counters["ours_ms"] = oursNs / n * 1e-6;
   state.counters["bare_ms"] = bareNs / n * 1e-6;
-  state.counters[ratioName] = bareNs > 0 ? oursNs / bareNs : 0;
+  std::sort(ratios.begin(), ratios.end());
+  state.counters[ratioName] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+  state.counters["ratio_of_sums"] = bareNs > 0 ? oursNs / bareNs : 0;
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / n;
   state.counters["awake_fraction"] = ours.awakeFraction();
   state.counters["pose_hash"] = static_cast<double>(ours.hash() & 0xffffffffu);
@@ -249,8 +254,10 @@ void stepBoth(benchmark::State& state, int ragdolls, int threads, const char* ra
   double oursNs = 0, bareNs = 0;
   uint64_t allocs = 0;
   int steps = 0;
+  std::vector<double> ratios;
+  ratios.reserve(static_cast<size_t>(state.max_iterations));
   for (auto _ : state) {
-    double o = 0;
+    double o = 0, b = 0;
     const auto runOurs = [&] {
       const uint64_t a0 = zovbench::allocationCount();
       o = timedNs([&] { ours.frame(); });
@@ -258,16 +265,18 @@ void stepBoth(benchmark::State& state, int ragdolls, int threads, const char* ra
     };
     if (steps % 2 == 0) {
       runOurs();
-      bareNs += timedNs([&] { bare.frame(); });
+      b = timedNs([&] { bare.frame(); });
     } else {
-      bareNs += timedNs([&] { bare.frame(); });
+      b = timedNs([&] { bare.frame(); });
       runOurs();
     }
     oursNs += o;
+    bareNs += b;
+    if (b > 0) ratios.push_back(o / b);
     ++steps;
     state.SetIterationTime(o * 1e-9);
   }
-  report(state, ours, oursNs, bareNs, allocs, steps, ratioName);
+  report(state, ours, oursNs, bareNs, allocs, steps, ratioName, ratios);
 }
 
 void BM_RagdollsAwake(benchmark::State& state) {
@@ -301,6 +310,8 @@ void BM_Query(benchmark::State& state, Query kind) {
   double oursNs = 0, bareNs = 0;
   uint64_t allocs = 0;
   int steps = 0, hitsOurs = 0, hitsBare = 0;
+  std::vector<double> ratios;
+  ratios.reserve(static_cast<size_t>(state.max_iterations));
   for (auto _ : state) {
     ours.frame();
     bare.frame();
@@ -335,18 +346,21 @@ void BM_Query(benchmark::State& state, Query kind) {
       o = timedNs(oursQueries);
       allocs += zovbench::allocationCount() - a0;
     };
+    double b = 0;
     if (steps % 2 == 0) {
       runOurs();
-      bareNs += timedNs(bareQueries);
+      b = timedNs(bareQueries);
     } else {
-      bareNs += timedNs(bareQueries);
+      b = timedNs(bareQueries);
       runOurs();
     }
     oursNs += o;
+    bareNs += b;
+    if (b > 0) ratios.push_back(o / b);
     ++steps;
     state.SetIterationTime(o * 1e-9);
   }
-  report(state, ours, oursNs, bareNs, allocs, steps, "ratio_to_bare");
+  report(state, ours, oursNs, bareNs, allocs, steps, "ratio_to_bare", ratios);
   state.counters["hits_ours_per_step"] = static_cast<double>(hitsOurs) / (steps > 0 ? steps : 1);
   state.counters["hits_bare_per_step"] = static_cast<double>(hitsBare) / (steps > 0 ? steps : 1);
 }

@@ -18,6 +18,18 @@ PhysicsThreadPool::~PhysicsThreadPool() {
   for (std::thread& t : workers_) t.join();
 }
 
+namespace {
+// About 50 us of polling before blocking (each round is a pause instruction or a yield).
+constexpr int kSpinRounds = 2000;
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+}  // namespace
+
 void PhysicsThreadPool::parallelFor(int count, int grain, RangeFn fn, void* context) {
   if (count <= 0) return;
   grain = std::max(grain, 1);
@@ -25,20 +37,22 @@ void PhysicsThreadPool::parallelFor(int count, int grain, RangeFn fn, void* cont
     fn(context, 0, count, 0);
     return;
   }
+  fn_ = fn;
+  context_ = context;
+  count_ = count;
+  grain_ = grain;
+  next_.store(0, std::memory_order_relaxed);
+  busyWorkers_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    fn_ = fn;
-    context_ = context;
-    count_ = count;
-    grain_ = grain;
-    next_.store(0, std::memory_order_relaxed);
-    ++generation_;
-    busyWorkers_ = static_cast<int>(workers_.size());
+    generation_.fetch_add(1, std::memory_order_release);
   }
   wake_.notify_all();
   work(0);
+  for (int i = 0; i < kSpinRounds && busyWorkers_.load(std::memory_order_acquire) != 0; ++i) relax();
+  if (busyWorkers_.load(std::memory_order_acquire) == 0) return;
   std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return busyWorkers_ == 0; });
+  done_.wait(lock, [this] { return busyWorkers_.load(std::memory_order_acquire) == 0; });
 }
 
 void PhysicsThreadPool::work(int thread) {
@@ -49,19 +63,19 @@ void PhysicsThreadPool::work(int thread) {
 void PhysicsThreadPool::workerLoop(int thread) {
   uint64_t seen = 0;
   for (;;) {
-    {
+    for (int i = 0; i < kSpinRounds && generation_.load(std::memory_order_acquire) == seen; ++i) relax();
+    if (generation_.load(std::memory_order_acquire) == seen) {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      wake_.wait(lock, [&] { return stopping_ || generation_.load(std::memory_order_acquire) != seen; });
       if (stopping_) return;
-      seen = generation_;
     }
+    seen = generation_.load(std::memory_order_acquire);
     work(thread);
-    bool last;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      last = --busyWorkers_ == 0;
+    if (busyWorkers_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      // Through the mutex, so the caller cannot miss this between its test and its wait.
+      { std::lock_guard<std::mutex> lock(mutex_); }
+      done_.notify_one();
     }
-    if (last) done_.notify_one();
   }
 }
 

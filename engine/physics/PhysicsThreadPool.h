@@ -34,11 +34,14 @@ class PhysicsThreadPool {
   void workerLoop(int thread);
 
   std::vector<std::thread> workers_;
+  // A new generation starts a job. Workers and the caller spin a little before they block:
+  // a step runs several jobs a few hundred microseconds apart, and a wake-up through the
+  // condition variable can take longer than the job on a loaded machine.
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  uint64_t generation_ = 0;
-  int busyWorkers_ = 0;
-  bool stopping_ = false;
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<int> busyWorkers_{0};
+  bool stopping_ = false;  // guarded by mutex_
   // The current job (written before a generation starts, read by the workers after it).
   RangeFn fn_ = nullptr;
   void* context_ = nullptr;
