@@ -19,8 +19,8 @@ PhysicsThreadPool::~PhysicsThreadPool() {
 }
 
 namespace {
-// About 50 us of polling before blocking (each round is a pause instruction or a yield).
-constexpr int kSpinRounds = 2000;
+// About 10 us of polling before blocking (each round is a pause instruction or a yield).
+constexpr int kSpinRounds = 200;
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
