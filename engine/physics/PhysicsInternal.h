@@ -98,9 +98,6 @@ struct PhysicsWorld::Impl {
   uint64_t simulatedSteps = 0;
   uint64_t querySyncedSteps = ~uint64_t{0};
   uint64_t querySyncedMoves = ~uint64_t{0};
-  // Bounding boxes after a step: every collision object but sleeping bodies, which did not
-  // move (Bullet's own pass at the start of the next step refreshes them all again).
-  void refreshMovedAabbs();
 
   // Fast spinning bodies integrated by hand (see ZovDynamicsWorld).
   struct Spin { btRigidBody* rb; btQuaternion q; };

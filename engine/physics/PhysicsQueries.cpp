@@ -1,7 +1,7 @@
 // Queries: ray casts, sphere casts and sphere overlaps. Not part of the step: a query first
 // builds pending changes and syncs moved transforms (flush and pose sync) when something may
-// have changed since the last query, refreshes the moved bounding boxes once after each step,
-// then asks Bullet.
+// have changed since the last query, refreshes the bounding boxes once after each step, then
+// asks Bullet.
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
@@ -184,8 +184,10 @@ static void prepareQueries(PhysicsWorld& w) {
     m.querySyncedMoves = m.world.scene().userMoveCount();
     m.querySyncedSteps = m.simulatedSteps;
   }
+  // Every box, as Bullet's own pass: skipping the sleeping ones would leave the broadphase's
+  // bookkeeping in another state and change later steps.
   if (m.aabbsStale) {
-    m.refreshMovedAabbs();
+    m.dynamics->updateAabbs();
     m.aabbsStale = false;
   }
 }

@@ -240,19 +240,6 @@ void PhysicsWorld::Impl::simulate(float h) {
   ++simulatedSteps;
 }
 
-void PhysicsWorld::Impl::refreshMovedAabbs() {
-  // In the collision world's order, as Bullet's full pass, so the broadphase tree sees the same
-  // updates in the same order. A sleeping body was not integrated, and anything that moves one
-  // (a teleport, a restore) refreshes its box there; static objects are refreshed always, as
-  // triggers on bodies follow them without refreshing their boxes.
-  btCollisionObjectArray& objects = dynamics->getCollisionObjectArray();
-  for (int i = 0; i < objects.size(); ++i) {
-    btCollisionObject* o = objects[i];
-    if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticObject() && !o->isActive()) continue;
-    dynamics->updateSingleAabb(o);
-  }
-}
-
 void PhysicsWorld::Impl::writeBack() {
   const size_t n = writeBackOrder.size();
   for (size_t i = 0; i < n; ++i) {
