@@ -23,6 +23,7 @@
 #include "game/GameComponents.h"
 #include "game/flow/GameFlowComponents.h"
 #include "interaction/InteractionComponents.h"
+#include "npc/NPCComponents.h"
 #include "player/FallLimit.h"
 #include "vehicles/VehicleComponents.h"
 #include "player/PlayerComponents.h"
@@ -83,6 +84,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerCoreComponents(r);
   registerPlayerComponents(r);
   registerInteractionComponents(r);
+  registerNPCComponents(r);
   registerVehicleComponents(r);
   registerGameComponents(r);
   registerGameFlowComponents(r);

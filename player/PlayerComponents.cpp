@@ -7,6 +7,7 @@
 #include "player/LocoMotionSphere.h"
 #include "player/PhysicalHand.h"
 #include "player/PlayerController.h"
+#include "player/PlayerStatus.h"
 #include "player/VRInput.h"
 #include "player/XRPoseDriver.h"
 
@@ -17,6 +18,7 @@ void registerPlayerComponents(engine::ComponentRegistry& registry) {
   registry.add<HandPrecense>();
   registry.add<HandAnimation>();
   registry.add<PlayerController>();
+  registry.add<PlayerStatus>();
   registry.add<DirectionTracker>();
   registry.add<LocoMotionSphere>();
   registry.add<LocoMotionHandSphere>();
