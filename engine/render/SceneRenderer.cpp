@@ -85,15 +85,15 @@ void main() {
     float mask;
     vec2 e = abs(vUV - 0.5) * 2.0;
     if (uTexture == 2) {
-      // Blood: drops in a 6 x 6 grid of cells (about half of them filled) and a rim that
-      // thickens towards the edge of the view.
-      vec2 cell = floor(t * 6.0);
-      vec2 f = fract(t * 6.0);
+      // Blood: drops in an 8 x 8 grid of cells (about half of them filled) and a rim that
+      // thickens towards the edge of the mesh.
+      vec2 cell = floor(t * 8.0);
+      vec2 f = fract(t * 8.0);
       float h = fract(sin(dot(cell, vec2(127.1, 311.7))) * 43758.5453);
       vec2 c = vec2(fract(h * 17.0), fract(h * 31.0)) * 0.6 + 0.2;
       float r = 0.15 + 0.3 * fract(h * 7.0);
       float drop = step(0.45, h) * smoothstep(r, r * 0.7, length(f - c));
-      mask = clamp(drop + smoothstep(0.35, 1.0, max(e.x, e.y)), 0.0, 1.0);
+      mask = clamp(drop + smoothstep(0.3, 0.9, max(e.x, e.y)), 0.0, 1.0);
       base *= vec3(0.6, 0.03, 0.02);
     } else {
       // Vignette: dark at the rim, closing in on the middle as the colour's alpha rises.
