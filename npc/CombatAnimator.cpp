@@ -19,6 +19,9 @@ engine::HumanBone boneOf(HandSide s) {
 
 void CombatAnimator::onFirstUpdate() {
   leftBoxing = true;
+  // The IK pass reaches only components on the animator's own object, so that is the default
+  // (a model built at creation has no animator yet when the file's references are bound).
+  if (!animator) animator = gameObject().getComponent<engine::Animator>();
   if (engine::Animator* a = animator.get())
     for (HandSide s : kSides) arm(s).hand = a->boneTransform(boneOf(s));
 }

@@ -62,7 +62,7 @@ class CombatAnimator final : public engine::Component {
   float& boxingProgressRight = arms[1].boxingProgress;
   bool& leftBoxing = arms[0].punching;
   bool& rightBoxing = arms[1].punching;
-  engine::Ref<engine::Animator> animator;
+  engine::Ref<engine::Animator> animator;  // unset: the one on this object, at first update
   engine::Ref<engine::Transform>& rightHandIKTarget = arms[1].ikTarget;
   engine::Ref<engine::Transform>& leftHandIKTarget = arms[0].ikTarget;
   engine::Ref<engine::Transform>& rightHandIKHint = arms[1].ikHint;
