@@ -9,6 +9,7 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "player/PlayerStatus.h"
+#include "tests/core/FieldNames.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,24 @@ TEST(PlayerStatus, OverlaysFadeInAsHealthDrops) {
     for (MeshRenderer* o : {s.bloodOverlay1.get(), s.bloodOverlay2.get(), s.darlOverlay.get()})
       EXPECT_EQ(o->gameObject().activeSelf(), c.shown) << o->gameObject().name();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Scenes, templates and the report reach the fields by these names (the irregular ones
+// included); the run-time flags and read-outs are state, which files cannot set.
+TEST(PlayerStatus, FieldNamesAndKinds) {
+  World world;
+  auto& s = world.scene().createObject("Player").addComponent<PlayerStatus>();
+  coretest::FieldNameCollector c;
+  s.visit(c);
+  EXPECT_EQ(c.names, (std::vector<std::string>{"health", "recoveryRate", "enterdVehicle", "isInVehicle",
+                                               "inMenuTriggerZone", "overlayFadeOutSpeed", "bloodOverlay1",
+                                               "bloodOverlay2", "darlOverlay", "maxHealth", "overlayAlpha", "loading"}));
+  EXPECT_EQ(c.state, (std::vector<std::string>{"enterdVehicle", "isInVehicle", "inMenuTriggerZone", "overlayAlpha",
+                                               "loading"}));
 }
 
 }  // namespace
