@@ -6,6 +6,7 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/math/Quat.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "player/PlayerStatus.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -84,6 +87,40 @@ TEST(PlayerStatusView, TheOverlaysShowInTheHeadView) {
     EXPECT_LT(hurtRim.g, fullRim.g * 0.6f) << "the rim darkens";
     EXPECT_GT(hurtRim.r / std::max(hurtRim.g, 1.0f), 1.5f * fullRim.r / std::max(fullRim.g, 1.0f)) << "and reddens";
     EXPECT_LT(shadeOf(dead, 0).brightest, 8.0f) << "black at zero health";
+  }
+}
+
+// At full health the overlays change no pixel, seen from the head or from the room's corner:
+// they are clear, and riding the head camera they hide none of the rig's own shapes.
+TEST(PlayerStatusView, AtFullHealthThePictureIsAsWithoutOverlays) {
+  std::string reason;
+  if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
+  pinGraphicsDrivers();
+  World world;
+  zovapp::GameSetupOptions options;
+  options.contentDir = zovapp::findContentDir();
+  options.dataDir = fs::temp_directory_path() / "zov_player_status_view_test";
+  zovapp::setUpGameWorld(world, std::move(options));
+  ASSERT_TRUE(SceneManager::get(world)->loadSceneNow(0));
+  world.frame(1.0f / 90.0f);
+  PlayerStatus& status = *world.scene().findWithTag("Player")->getComponent<PlayerStatus>();
+  ASSERT_FLOAT_EQ(status.health, 100);
+  auto pictures = [&] {
+    std::array<Image, 2> im;
+    std::string error;
+    EXPECT_TRUE(renderWorldImage(world, screenshotCamera(world), kW, kH, im[0], error)) << error;
+    EXPECT_TRUE(renderWorldImage(world, overviewCamera(), kW, kH, im[1], error)) << error;
+    return im;
+  };
+  const std::array<Image, 2> with = pictures();
+  for (MeshRenderer* o : {status.bloodOverlay1.get(), status.bloodOverlay2.get(), status.darlOverlay.get()})
+    world.scene().destroyImmediate(&o->gameObject());
+  const std::array<Image, 2> without = pictures();
+  for (int v = 0; v < 2; ++v) {
+    SCOPED_TRACE(v == 0 ? "head" : "overview");
+    int differing = 0;
+    for (size_t i = 0; i < with[v].rgba.size(); ++i) differing += std::abs(int(with[v].rgba[i]) - int(without[v].rgba[i])) > 2;
+    EXPECT_EQ(differing, 0);
   }
 }
 
