@@ -10,10 +10,12 @@ namespace {
 
 constexpr std::array<HandSide, 2> kSides{HandSide::LeftHand, HandSide::RightHand};
 
-engine::IKGoal goalOf(HandSide s) { return s == HandSide::LeftHand ? engine::IKGoal::LeftHand : engine::IKGoal::RightHand; }
-engine::HumanBone boneOf(HandSide s) {
-  return s == HandSide::LeftHand ? engine::HumanBone::LeftHand : engine::HumanBone::RightHand;
-}
+// By HandSide.
+constexpr std::array<engine::IKGoal, 2> kGoals{engine::IKGoal::LeftHand, engine::IKGoal::RightHand};
+constexpr std::array<engine::HumanBone, 2> kHandBones{engine::HumanBone::LeftHand, engine::HumanBone::RightHand};
+
+engine::IKGoal goalOf(HandSide s) { return kGoals[static_cast<int>(s)]; }
+engine::HumanBone boneOf(HandSide s) { return kHandBones[static_cast<int>(s)]; }
 
 }  // namespace
 

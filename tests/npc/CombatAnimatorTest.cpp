@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -88,7 +89,7 @@ TEST(CombatAnimator, PunchesAlternateWithPausesInsideTheRange) {
   f.combat->boxing = true;
   std::vector<double> chosen;
   float lastPause = f.combat->boxingPauseTime;
-  int left = 0, right = 0;
+  std::array<int, 2> punches{};  // by HandSide
   std::array<bool, 2> wasPunching{};
   std::array<float, 2> peak{}, low{1, 1};
   for (int i = 0; i < 120 * 90; ++i) {
@@ -98,7 +99,7 @@ TEST(CombatAnimator, PunchesAlternateWithPausesInsideTheRange) {
     lastPause = pause;
     for (int s = 0; s < 2; ++s) {
       const CombatAnimator::Arm& a = f.combat->arms[s];
-      if (a.punching && !wasPunching[s]) ++(s == 0 ? left : right);
+      if (a.punching && !wasPunching[s]) ++punches[s];
       wasPunching[s] = a.punching;
       peak[s] = std::max(peak[s], a.boxingProgress);
       if (peak[s] == 1.0f) low[s] = std::min(low[s], a.boxingProgress);
@@ -116,9 +117,9 @@ TEST(CombatAnimator, PunchesAlternateWithPausesInsideTheRange) {
   EXPECT_LE(longest, 2.0 + 2 * frame);
   EXPECT_LT(shortest, 0.4) << "pauses reach down to 0.2 s";
   EXPECT_GT(longest, 1.8) << "and up to 2 s";
-  EXPECT_GT(left, 15);
-  EXPECT_GT(right, 15);
   for (int s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    EXPECT_GT(punches[s], 15) << "either fist is picked";
     EXPECT_EQ(peak[s], 1.0f);
     EXPECT_EQ(low[s], 0.0f);
   }

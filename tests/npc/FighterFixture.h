@@ -27,12 +27,16 @@ struct Fighter {
     combat = &body->addComponent<CombatAnimator>();
     combat->animator = animator;
     combat->shootingTarget = &target->transform();
-    for (HandSide s : {HandSide::LeftHand, HandSide::RightHand}) {
-      const float x = s == HandSide::LeftHand ? -1.0f : 1.0f;
-      CombatAnimator::Arm& arm = combat->arm(s);
-      arm.ikTarget = &point(x < 0 ? "LeftIKTarget" : "RightIKTarget", {0, 0, 0}, nullptr);
-      arm.ikHint = &point(x < 0 ? "LeftElbowHint" : "RightElbowHint", {0.45f * x, 1.1f, -0.2f}, body);
-      arm.ikTargetAtRestBoxing = &point(x < 0 ? "LeftGuard" : "RightGuard", {0.15f * x, 1.35f, 0.25f}, body);
+    struct Side {
+      const char *target, *hint, *guard;
+      float x;  // +1 right of the body, -1 left
+    };
+    const Side sides[2] = {{"LeftIKTarget", "LeftElbowHint", "LeftGuard", -1}, {"RightIKTarget", "RightElbowHint", "RightGuard", 1}};
+    for (int s = 0; s < 2; ++s) {
+      CombatAnimator::Arm& arm = combat->arms[s];
+      arm.ikTarget = &point(sides[s].target, {0, 0, 0}, nullptr);
+      arm.ikHint = &point(sides[s].hint, {0.45f * sides[s].x, 1.1f, -0.2f}, body);
+      arm.ikTargetAtRestBoxing = &point(sides[s].guard, {0.15f * sides[s].x, 1.35f, 0.25f}, body);
     }
   }
 
