@@ -1,6 +1,8 @@
 #include "player/PlayerComponents.h"
 
+#include "player/BodyRef.h"
 #include "player/DirectionTracker.h"
+#include "player/FootIKController.h"
 #include "player/HandAnimation.h"
 #include "player/HandPrecense.h"
 #include "player/LocoMotionHandSphere.h"
@@ -8,7 +10,9 @@
 #include "player/PhysicalHand.h"
 #include "player/PlayerController.h"
 #include "player/PlayerStatus.h"
+#include "player/VRFootIK.h"
 #include "player/VRInput.h"
+#include "player/VRRig.h"
 #include "player/XRPoseDriver.h"
 
 void registerPlayerComponents(engine::ComponentRegistry& registry) {
@@ -22,4 +26,8 @@ void registerPlayerComponents(engine::ComponentRegistry& registry) {
   registry.add<DirectionTracker>();
   registry.add<LocoMotionSphere>();
   registry.add<LocoMotionHandSphere>();
+  registry.add<VRRig>();
+  registry.add<VRFootIK>();
+  registry.add<FootIKController>();
+  registry.add<BodyRef>();
 }
