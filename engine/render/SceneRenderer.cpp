@@ -260,6 +260,13 @@ const GameObject* representedBy(const GameObject& g) {
   return nullptr;
 }
 
+// The camera object a mesh rides (the nearest one at or above it with a SceneCamera), or null.
+const GameObject* carryingCamera(const GameObject& g) {
+  for (const Transform* t = &g.transform(); t; t = t->parent())
+    if (t->gameObject().getComponent<SceneCamera>()) return &t->gameObject();
+  return nullptr;
+}
+
 // True when the eye is inside a mesh renderer's box (or within margin m of it), measured in
 // the renderer's own frame: a flat mesh turned across the view (a quad before the head camera)
 // has a world-axis box that holds the eye although the eye is nowhere near the mesh itself.
@@ -328,6 +335,9 @@ struct SceneRenderer::Impl {
   DebugLines depthLines, overlayLines;
   CanvasRenderer canvases;
   std::vector<DrawItem> opaque, transparent;
+  // Meshes riding the camera the picture is taken from (films before the eyes): drawn last,
+  // over everything, so that nothing the head is pushed into hides them.
+  std::vector<DrawItem> films;
   std::vector<Collider*> colliders;
   std::vector<Animator*> animators;
   std::vector<Joint*> joints;
@@ -435,8 +445,12 @@ void SceneRenderer::Impl::collectMeshes(World& world, const Vec3& eye, float nea
     if (!r->worldBounds(b) || eyeInsideMesh(*r, eye, nearMargin)) continue;
     const GpuMesh* g = gpuMesh(r->sharedMesh());
     if (!g) continue;
-    add(*g, r->transform().localToWorldMatrix(), emphasised(surfaceOf(r->drawnMaterial(0)), representedBy(r->gameObject()), o),
-        distance(eye, b.center()));
+    const Mat4 model = r->transform().localToWorldMatrix();
+    if (const GameObject* cam = carryingCamera(r->gameObject()); cam && distance(cam->transform().position(), eye) < 1e-3f) {
+      films.push_back({g, model, model.inverse().transposed(), surfaceOf(r->drawnMaterial(0)), distance(eye, b.center())});
+      continue;
+    }
+    add(*g, model, emphasised(surfaceOf(r->drawnMaterial(0)), representedBy(r->gameObject()), o), distance(eye, b.center()));
   }
   skinnedSeen.clear();
   for (SkinnedMeshRenderer* r : skinnedRenderers) {
@@ -553,6 +567,7 @@ void SceneRenderer::render(World& world, const Camera& camera, int width, int he
   const Vec3 eye = camera.position;
   m.opaque.clear();
   m.transparent.clear();
+  m.films.clear();
   m.depthLines.clear();
   m.overlayLines.clear();
 
@@ -808,11 +823,18 @@ void SceneRenderer::render(World& world, const Camera& camera, int width, int he
 
   glDisable(GL_DEPTH_TEST);
   m.drawLines(m.overlayLines, viewProj);
+  // Films before the eyes over everything, outlines and pointer rays included.
+  if (!m.films.empty()) {
+    std::sort(m.films.begin(), m.films.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+    glUseProgram(m.lit);
+    for (const DrawItem& d : m.films) drawItem(d);
+    glBindVertexArray(0);
+  }
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glUseProgram(0);
 
-  lastShapes_ = static_cast<int>(m.opaque.size() + m.transparent.size());
+  lastShapes_ = static_cast<int>(m.opaque.size() + m.transparent.size() + m.films.size());
   extra_.clear();
 }
 

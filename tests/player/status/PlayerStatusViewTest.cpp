@@ -67,7 +67,8 @@ TEST(PlayerStatusView, TheOverlaysShowInTheHeadView) {
   GameObject* head = world.scene().findWithTag("MainCamera");
   ASSERT_TRUE(rig && head);
   PlayerStatus& status = *rig->getComponent<PlayerStatus>();
-  // A turned head makes the flat overlays' world boxes hold the eye: they must still be drawn.
+  // A turned head makes the flat overlays' world boxes hold the eye, and brings the avatar's
+  // neck and shoulders closer than the overlays: they must still be drawn, over everything.
   for (float yaw : {0.0f, 45.0f, 135.0f}) {
     SCOPED_TRACE(yaw);
     head->transform().setRotation(Quat::euler(10, yaw, 0));
