@@ -28,6 +28,7 @@
 #include "vehicles/VehicleComponents.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
+#include "ragdoll/ActiveRagdollComponents.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -84,6 +85,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerCoreComponents(r);
   registerPlayerComponents(r);
   registerInteractionComponents(r);
+  registerActiveRagdollComponents(r);
   registerNPCComponents(r);
   registerVehicleComponents(r);
   registerGameComponents(r);
