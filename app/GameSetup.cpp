@@ -23,6 +23,7 @@
 #include "game/GameComponents.h"
 #include "game/flow/GameFlowComponents.h"
 #include "interaction/InteractionComponents.h"
+#include "npc/NPCComponents.h"
 #include "npc/NPCDamageComponents.h"
 #include "ragdoll/CharacterLayers.h"
 #include "ragdoll/NPCBodyComponents.h"
@@ -92,6 +93,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerNPCBodyComponents(r);
   registerNPCDamageComponents(r);
   registerActiveRagdollComponents(r);
+  registerNPCComponents(r);
   registerVehicleComponents(r);
   registerGameComponents(r);
   registerGameFlowComponents(r);

@@ -9,6 +9,7 @@
 #include "player/LocoMotionSphere.h"
 #include "player/PhysicalHand.h"
 #include "player/PlayerController.h"
+#include "player/PlayerStatus.h"
 #include "player/VRFootIK.h"
 #include "player/VRInput.h"
 #include "player/VRRig.h"
@@ -21,6 +22,7 @@ void registerPlayerComponents(engine::ComponentRegistry& registry) {
   registry.add<HandPrecense>();
   registry.add<HandAnimation>();
   registry.add<PlayerController>();
+  registry.add<PlayerStatus>();
   registry.add<DirectionTracker>();
   registry.add<LocoMotionSphere>();
   registry.add<LocoMotionHandSphere>();

@@ -51,8 +51,11 @@ inline constexpr std::string_view kMainTextureName = "_MainTex";
 
 struct Material {
   Color color{0.8f, 0.8f, 0.8f, 1.0f};  // linear RGBA
-  // Procedural texture by content name: "" (none) or "checker" (8 x 8 squares per unit of
-  // texture space). Texture coordinates run 0..1 across each face of the primitive meshes.
+  // Procedural texture by content name: "" (none), "checker" (8 x 8 squares per unit of
+  // texture space), or one of two films for overlays before the eyes, drawn unlit and
+  // see-through where empty: "blood" (dark red drops, 8 x 8 cells per unit, and a rim towards
+  // the mesh's edges) and "vignette" (a rim that closes in as the colour's alpha rises).
+  // Texture coordinates run 0..1 across each face of the primitive meshes.
   std::string texture;
   Vec2 mainTextureOffset{0, 0};  // added to the texture coordinates (units of the texture)
   Vec2 mainTextureScale{1, 1};   // texture coordinates multiplied by this, before the offset

@@ -15,6 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SceneCamera.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Skinning.h"
@@ -53,7 +54,7 @@ void main() {
 // Lambert from one sun (off while the scene has a directional light of its own) plus a
 // sky/ground ambient term and up to 8 scene lights (point and spot fade to zero at their range,
 // squared), an optional checker texture and self-lighting, then distance fog towards the
-// background. Normals are turned towards the eye because faces are drawn two-sided.
+// background; the blood and vignette textures are unlit films that mask the colour's alpha. Normals are turned towards the eye because faces are drawn two-sided.
 const char* const kLitFragment = R"(#version 330 core
 in vec3 vNormal;
 in vec3 vWorld;
@@ -77,9 +78,29 @@ void main() {
   vec3 toEye = uEye - vWorld;
   if (dot(n, toEye) < 0.0) n = -n;
   vec3 base = uColor.rgb;
-  if (uTexture == 1) {
-    vec2 t = vUV * uUVScale + uUVOffset;
-    base *= mix(0.5, 1.0, mod(floor(t.x * 8.0) + floor(t.y * 8.0), 2.0));
+  vec2 t = vUV * uUVScale + uUVOffset;
+  if (uTexture == 1) base *= mix(0.5, 1.0, mod(floor(t.x * 8.0) + floor(t.y * 8.0), 2.0));
+  if (uTexture >= 2) {
+    // Films before the eyes, self-lit: see-through where the pattern is empty.
+    float mask;
+    vec2 e = abs(vUV - 0.5) * 2.0;
+    if (uTexture == 2) {
+      // Blood: drops in an 8 x 8 grid of cells (about half of them filled) and a rim that
+      // thickens towards the edge of the mesh.
+      vec2 cell = floor(t * 8.0);
+      vec2 f = fract(t * 8.0);
+      float h = fract(sin(dot(cell, vec2(127.1, 311.7))) * 43758.5453);
+      vec2 c = vec2(fract(h * 17.0), fract(h * 31.0)) * 0.6 + 0.2;
+      float r = 0.15 + 0.3 * fract(h * 7.0);
+      float drop = step(0.45, h) * smoothstep(r, r * 0.7, length(f - c));
+      mask = clamp(drop + smoothstep(0.3, 0.9, max(e.x, e.y)), 0.0, 1.0);
+      base *= vec3(0.6, 0.03, 0.02);
+    } else {
+      // Vignette: dark at the rim, closing in on the middle as the colour's alpha rises.
+      mask = clamp(smoothstep(0.2, 1.0, length(e)) + uColor.a * uColor.a, 0.0, 1.0);
+    }
+    fragColor = vec4(base, uColor.a * mask);
+    return;
   }
   float diffuse = max(dot(n, -uLightDir), 0.0) * uSun;
   float sky = 0.5 + 0.5 * n.y;
@@ -170,7 +191,7 @@ struct GpuMesh {
 // How a drawn surface looks: its material as the shader takes it.
 struct Surface {
   Color color;
-  int texture = 0;  // 0 none, 1 checker
+  int texture = 0;  // 0 none, 1 checker, 2 blood, 3 vignette
   Vec2 uvScale{1, 1};
   Vec2 uvOffset{0, 0};
   Vec3 emission{0, 0, 0};
@@ -178,7 +199,7 @@ struct Surface {
 
 Surface surfaceOf(const Material& m) {
   Surface s{m.color};
-  s.texture = m.texture == "checker" ? 1 : 0;
+  s.texture = m.texture == "checker" ? 1 : m.texture == "blood" ? 2 : m.texture == "vignette" ? 3 : 0;
   s.uvScale = m.mainTextureScale;
   s.uvOffset = m.mainTextureOffset;
   if (m.isKeywordEnabled("_EMISSION")) {
@@ -228,18 +249,40 @@ const Renderer* rendererFor(const GameObject& g) {
 }
 
 // The object a mesh renderer stands for: the nearest one at or above it with a body or a
-// collider (whose collider shapes the mesh then replaces), or null.
+// collider (whose collider shapes the mesh then replaces), or null. A mesh riding a camera (an
+// overlay before the eyes) stands for nothing: the rig that carries the head keeps its shapes.
 const GameObject* representedBy(const GameObject& g) {
   for (const Transform* t = &g.transform(); t; t = t->parent()) {
     const GameObject& o = t->gameObject();
     if (o.getComponent<Rigidbody>() || o.getComponent<Collider>()) return &o;
+    if (o.getComponent<SceneCamera>()) return nullptr;
   }
   return nullptr;
 }
 
-bool boundsContain(const RenderBounds& b, const Vec3& p, float margin) {
-  return p.x >= b.min.x - margin && p.y >= b.min.y - margin && p.z >= b.min.z - margin && p.x <= b.max.x + margin &&
-         p.y <= b.max.y + margin && p.z <= b.max.z + margin;
+// The camera object a mesh rides (the nearest one at or above it with a SceneCamera), or null.
+const GameObject* carryingCamera(const GameObject& g) {
+  for (const Transform* t = &g.transform(); t; t = t->parent())
+    if (t->gameObject().getComponent<SceneCamera>()) return &t->gameObject();
+  return nullptr;
+}
+
+// True when the eye is inside a mesh renderer's box (or within margin m of it), measured in
+// the renderer's own frame: a flat mesh turned across the view (a quad before the head camera)
+// has a world-axis box that holds the eye although the eye is nowhere near the mesh itself.
+bool eyeInsideMesh(const MeshRenderer& r, const Vec3& eye, float margin) {
+  const MeshData* mesh = r.mesh();
+  if (!mesh || mesh->positions.empty()) return false;
+  Vec3 lo, hi;
+  mesh->bounds(lo, hi);
+  const Transform& t = r.transform();
+  const Vec3 scale = t.lossyScale();
+  const Vec3 local = t.rotation().inverse() * (eye - t.position());
+  for (int i = 0; i < 3; ++i) {
+    const float a = lo[i] * scale[i], b = hi[i] * scale[i];
+    if (local[i] < std::min(a, b) - margin || local[i] > std::max(a, b) + margin) return false;
+  }
+  return true;
 }
 
 // Skinned bones this close to the eye (m) are not drawn: the head of the avatar the view looks
@@ -292,6 +335,9 @@ struct SceneRenderer::Impl {
   DebugLines depthLines, overlayLines;
   CanvasRenderer canvases;
   std::vector<DrawItem> opaque, transparent;
+  // Meshes riding the camera the picture is taken from (films before the eyes): drawn last,
+  // over everything, so that nothing the head is pushed into hides them.
+  std::vector<DrawItem> films;
   std::vector<Collider*> colliders;
   std::vector<Animator*> animators;
   std::vector<Joint*> joints;
@@ -396,11 +442,15 @@ void SceneRenderer::Impl::collectMeshes(World& world, const Vec3& eye, float nea
   for (MeshRenderer* r : meshRenderers) {
     if (!r->isActiveAndEnabled()) continue;
     RenderBounds b;
-    if (!r->worldBounds(b) || boundsContain(b, eye, nearMargin)) continue;
+    if (!r->worldBounds(b) || eyeInsideMesh(*r, eye, nearMargin)) continue;
     const GpuMesh* g = gpuMesh(r->sharedMesh());
     if (!g) continue;
-    add(*g, r->transform().localToWorldMatrix(), emphasised(surfaceOf(r->drawnMaterial(0)), representedBy(r->gameObject()), o),
-        distance(eye, b.center()));
+    const Mat4 model = r->transform().localToWorldMatrix();
+    if (const GameObject* cam = carryingCamera(r->gameObject()); cam && distance(cam->transform().position(), eye) < 1e-3f) {
+      films.push_back({g, model, model.inverse().transposed(), surfaceOf(r->drawnMaterial(0)), distance(eye, b.center())});
+      continue;
+    }
+    add(*g, model, emphasised(surfaceOf(r->drawnMaterial(0)), representedBy(r->gameObject()), o), distance(eye, b.center()));
   }
   skinnedSeen.clear();
   for (SkinnedMeshRenderer* r : skinnedRenderers) {
@@ -517,6 +567,7 @@ void SceneRenderer::render(World& world, const Camera& camera, int width, int he
   const Vec3 eye = camera.position;
   m.opaque.clear();
   m.transparent.clear();
+  m.films.clear();
   m.depthLines.clear();
   m.overlayLines.clear();
 
@@ -772,11 +823,18 @@ void SceneRenderer::render(World& world, const Camera& camera, int width, int he
 
   glDisable(GL_DEPTH_TEST);
   m.drawLines(m.overlayLines, viewProj);
+  // Films before the eyes over everything, outlines and pointer rays included.
+  if (!m.films.empty()) {
+    std::sort(m.films.begin(), m.films.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+    glUseProgram(m.lit);
+    for (const DrawItem& d : m.films) drawItem(d);
+    glBindVertexArray(0);
+  }
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glUseProgram(0);
 
-  lastShapes_ = static_cast<int>(m.opaque.size() + m.transparent.size());
+  lastShapes_ = static_cast<int>(m.opaque.size() + m.transparent.size() + m.films.size());
   extra_.clear();
 }
 

@@ -1,0 +1,11 @@
+#include "npc/NPCComponents.h"
+
+#include "npc/BloodOnStart.h"
+#include "npc/CombatAnimator.h"
+#include "npc/EyeAnimation.h"
+
+void registerNPCComponents(engine::ComponentRegistry& registry) {
+  registry.add<CombatAnimator>();
+  registry.add<EyeAnimation>();
+  registry.add<BloodOnStart>();
+}
