@@ -11,6 +11,7 @@
 #include "engine/render/RenderContext.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Viewer.h"
+#include "engine/runtime/Application.h"
 #include "engine/runtime/World.h"
 #include "engine/xr/DesktopXRDevice.h"
 #include "interaction/ZovGrabInteractable.h"
@@ -131,6 +132,10 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!viewer.run(vo, error)) {
     err << "zov play: " << error << "; run headless with `zov run --scene " << scene << "` instead\n";
     return 2;
+  }
+  if (const int failed = engine::Application::get(world)->persistentWriteFailures(); failed > 0) {
+    err << "zov play: " << failed << (failed == 1 ? " save" : " saves") << " failed during the session (see the log)\n";
+    return 1;
   }
   return 0;
 }

@@ -197,6 +197,24 @@ TEST(RunCommand, DataDirWinsOverTheEnvironment) {
   EXPECT_FALSE(fs::exists(dir / "env"));
 }
 
+// A save the game cannot write (something that is not a file holds the lock's name) does not
+// stop the run, but the run does not pass for a clean one: its report is written, it exits 1.
+TEST(RunCommand, AFailedSaveMakesTheRunExitOne) {
+  const fs::path dir = scratch("failedsave");
+  fs::create_directories(dir / "data" / "container.zov.lock");
+  const RunResult r = run({"--scene", "0", "--quiet", "--steps", "2"}, dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("zov run: 1 save failed during the run (see the log)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.report["steps"], 2);
+  EXPECT_FALSE(fs::exists(dir / "data" / "container.zov"));
+  bool logged = false;
+  for (const json& line : r.report["log"]) logged |= line["text"].get<std::string>().rfind("Save failed: ", 0) == 0;
+  EXPECT_TRUE(logged);
+  // The same folder, usable again: a clean run.
+  fs::remove(dir / "data" / "container.zov.lock");
+  EXPECT_EQ(run({"--scene", "0", "--quiet", "--steps", "2"}, dir).code, 0);
+}
+
 TEST(RunCommand, SummaryOfTheDemoFromAFreshDataFolder) {
   const fs::path dir = scratch("summary");
   const std::string report = (dir / "demo-report.json").string();
