@@ -59,6 +59,9 @@ class ZovGrabInteractable final : public engine::Component {
   static constexpr float kInertiaFloor = 0.3f;
   // Seconds of holding before the maxError release is armed.
   static constexpr float kForcedReleaseDelay = 1.0f;
+  // Fastest the climbing push drives the rig along the push (m/s), a quick pull on a bar; see
+  // core/SpeedBoundedForce.h.
+  static constexpr float kMaxClimbSpeed = 3.0f;
 
   // 0 left, 1 right, -1 neither: the side of a hand collider, from the tag of its object
   // ("LeftHandPhysical" / "RightHandPhysical"), else of the object carrying its body (hand
