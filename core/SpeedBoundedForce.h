@@ -1,7 +1,8 @@
 #pragma once
 // A push on a body bounded by the speed it may give: the force f (N) on a body of mass m (kg)
-// moving at v (m/s) for one step of h seconds, shortened so that it brings the body's speed along
-// f to at most maxSpeed (m/s), and zero once the body already moves that fast along f. Its
+// moving at v (m/s, relative to what it pushes against) for one step of h seconds, shortened so
+// that it brings that speed along f to at most maxSpeed (m/s), and zero once the body already
+// moves that fast along f. Its
 // direction is kept. The player's hands push the rig with their trackers' forces; those forces
 // spike when a controller jumps (a tracking glitch, random input: the derivative term reads it as
 // a very fast hand), and a spike applied in full launches the rig. An arm pushes or pulls no

@@ -464,8 +464,9 @@ void ZovGrabInteractable::WhileGrabbed() {
       for (const GrabHand& h : hands) {
         const PositionTracker* pt = h.pt.get();
         if (!h.grabbed || !pt || !(pt->Force.magnitude() > threshold)) continue;
-        const Vec3 push =
-            speedBoundedForce(-pt->Force * climbableFactor, player->velocity() + given, player->mass(), step, kMaxClimbSpeed);
+        // Relative to the object climbed (a bar at rest, a moving body, a vehicle's handle).
+        const Vec3 relative = player->velocity() + given - (body ? body->velocity() : Vec3{});
+        const Vec3 push = speedBoundedForce(-pt->Force * climbableFactor, relative, player->mass(), step, kMaxClimbSpeed);
         given = given + push * (step / player->mass());
         player->addForce(push, engine::ForceMode::Force);
       }

@@ -100,10 +100,16 @@ void PlayerController::onPhysicsStep() {
   // right, together no faster than kMaxHandPushSpeed along each push.
   if (engine::Rigidbody* body = rigidBody.get()) {
     const float h = world().time().fixedDeltaTime();
+    // Speeds count relative to what carries the rig: the body its joint holds it to (a vehicle's
+    // seat), else the world.
+    engine::Vec3 carrier{};
+    if (const engine::Joint* j = gameObject().getComponent<engine::Joint>())
+      if (const engine::Rigidbody* seat = j->connectedBody()) carrier = seat->velocity();
     engine::Vec3 given{};  // velocity change the pushes so far give the rig this step (m/s)
     for (const engine::Ref<PositionTracker>* hand : {&leftHandPositionTracker, &rightHandPositionTracker})
       if (const PositionTracker* t = hand->get()) {
-        const engine::Vec3 push = speedBoundedForce(-t->Force, body->velocity() + given, body->mass(), h, kMaxHandPushSpeed);
+        const engine::Vec3 relative = body->velocity() + given - carrier;
+        const engine::Vec3 push = speedBoundedForce(-t->Force, relative, body->mass(), h, kMaxHandPushSpeed);
         given = given + push * (h / body->mass());
         body->addForce(push);
       }
