@@ -27,6 +27,7 @@
 #include "vehicles/VehicleComponents.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
+#include "ragdoll/ActiveRagdollComponents.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,6 +84,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerCoreComponents(r);
   registerPlayerComponents(r);
   registerInteractionComponents(r);
+  registerActiveRagdollComponents(r);
   registerVehicleComponents(r);
   registerGameComponents(r);
   registerGameFlowComponents(r);

@@ -23,12 +23,13 @@
 #include "engine/scene/Transform.h"
 #include "interaction/HandSides.h"
 #include "interaction/ZovGrabInteractable.h"
+#include "player/HandIKSource.h"
 #include "player/VRInput.h"
 #include "player/VRRig.h"
 
 #include <vector>
 
-class ZovInteractor final : public engine::Component {
+class ZovInteractor final : public HandIKSource {
   ZOV_COMPONENT(ZovInteractor)
  public:
   static constexpr float kHotGrip = 0.9f;        // grip axis above this counts as squeezed
@@ -48,6 +49,7 @@ class ZovInteractor final : public engine::Component {
   // Where the avatar's hand is fixed while holding (none: the hand follows its controller).
   void setIKTarget(engine::Transform* t) { IKTarget = t; }
   void clearIKTarget() { IKTarget.reset(); }
+  engine::Transform* ikTarget() const override { return IKTarget.get(); }
 
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;

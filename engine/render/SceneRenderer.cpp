@@ -242,6 +242,10 @@ bool boundsContain(const RenderBounds& b, const Vec3& p, float margin) {
          p.y <= b.max.y + margin && p.z <= b.max.z + margin;
 }
 
+// Skinned bones this close to the eye (m) are not drawn: the head of the avatar the view looks
+// out of (its eyes 0.1-0.15 m from its head bone), and no bone of a body seen from further away.
+constexpr float kEyeBoneRadius = 0.2f;
+
 // True when the eye is inside the shape (or within margin m of it): the player's own body
 // around the head would otherwise fill the first-person view.
 bool eyeInside(const ColliderShape& s, const Vec3& eye, float margin) {
@@ -404,6 +408,7 @@ void SceneRenderer::Impl::collectMeshes(World& world, const Vec3& eye, float nea
     const MeshData* mesh = r->mesh();
     if (!mesh || mesh->indices.empty()) continue;
     r->skinMatrices(skinMatrices);
+    r->collapseBonesNear(skinMatrices, eye, kEyeBoneRadius);
     if (!skinVertices(*mesh, skinMatrices, skinPositions, skinNormals)) continue;
     GpuMesh& g = skinned[r];
     g.upload(*mesh, skinPositions, skinNormals, GL_STREAM_DRAW);

@@ -4,6 +4,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
 
+#include <algorithm>
+
 namespace engine {
 
 void SkinnedMeshRenderer::visit(FieldVisitor& v) {
@@ -52,6 +54,16 @@ void SkinnedMeshRenderer::skinMatrices(std::vector<Mat4>& out) {
   for (size_t i = 0; i < out.size(); ++i) {
     Transform* b = i < bones.size() ? bones[i].get() : nullptr;
     out[i] = b && i < m->bindPoses.size() ? b->localToWorldMatrix() * m->bindPoses[i] : own;
+  }
+}
+
+void SkinnedMeshRenderer::collapseBonesNear(std::vector<Mat4>& matrices, const Vec3& point, float radius) const {
+  const size_t n = std::min(matrices.size(), bones.size());
+  for (size_t i = 0; i < n; ++i) {
+    const Transform* b = bones[i].get();
+    if (!b) continue;
+    const Vec3 at = b->position();
+    if ((at - point).magnitude() < radius) matrices[i] = Mat4::translation(at) * Mat4::scaling({0, 0, 0});
   }
 }
 

@@ -33,6 +33,10 @@ class SkinnedMeshRenderer final : public Renderer {
   // Skin matrices (bone local-to-world times bind pose) for the current pose; an unbound bone
   // gets this object's local-to-world. Resizes `out` to the mesh's bone count.
   void skinMatrices(std::vector<Mat4>& out);
+  // Collapses onto its bone every vertex of the bones within `radius` m of `point` (entries of
+  // `matrices` from skinMatrices): a first-person view leaves out the avatar's own head around
+  // the eye, as it leaves out shapes that contain the eye.
+  void collapseBonesNear(std::vector<Mat4>& matrices, const Vec3& point, float radius) const;
 
   // The bones' positions, padded; the object's position when no bone is bound.
   bool worldBounds(RenderBounds& out) const override;

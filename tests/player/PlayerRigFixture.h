@@ -2,10 +2,12 @@
 // A world the way the game runs the player rig: scripted XR device, content folder, physics,
 // every component type the rig template uses. Scenario tests drive it through the device's
 // timeline and step it at one physics step per frame.
+#include "content/HumanoidAssets.h"
 #include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
 #include "core/PositionTracker.h"
 #include "engine/animation/AnimationComponents.h"
+#include "engine/animation/AnimationSystem.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/physics/Collider.h"
@@ -73,6 +75,8 @@ class PlayerWorld {
     engine::registerAudioComponents(assets->registry());
     engine::registerRenderComponents(assets->registry());
     registerHumanoidComponents(assets->registry());
+    // The avatar's skeleton is posed and its IK pass run by the animation system.
+    registerHumanoidAssets(engine::AnimationSystem::of(world).assets());
   }
 
   engine::ScriptedXRDevice& device() { return *device_; }

@@ -85,6 +85,45 @@ TEST(HumanoidSkin, AnimatedHumanoidsSkinFollowsItsBones) {
   EXPECT_GT(legs, 20);
 }
 
+TEST(HumanoidSkin, AFirstPersonEyeLeavesOutTheHeadAroundItAndNothingFromAfar) {
+  World w;
+  GameObject& h = spawnAnimatedHumanoid(w, 1.8f, "H");
+  auto* skin = h.getComponent<SkinnedMeshRenderer>();
+  ASSERT_TRUE(skin && skin->bindBones());
+  const MeshData& m = *skin->mesh();
+  std::vector<Mat4> mats;
+  std::vector<Vec3> rest, seen, nrm;
+  skin->skinMatrices(mats);
+  skinVertices(m, mats, rest, nrm);
+  const auto boneIndex = [&](const char* name) {
+    return static_cast<size_t>(std::find(m.boneNames.begin(), m.boneNames.end(), name) - m.boneNames.begin());
+  };
+  const size_t head = boneIndex("Head"), chest = boneIndex("Chest");
+  const Vec3 headBone = skin->bones[head]->position();
+  // The eye of a first-person camera: a little above and in front of the head bone.
+  const Vec3 eye = headBone + Vec3{0, 0.1f, 0.08f};
+  skin->collapseBonesNear(mats, eye, 0.2f);
+  skinVertices(m, mats, seen, nrm);
+  int collapsed = 0, kept = 0;
+  for (size_t i = 0; i < m.positions.size(); ++i) {
+    if (m.weights[i].bone[0] == head && m.weights[i].weight[0] == 1.0f) {
+      EXPECT_LT(distance(seen[i], headBone), 1e-4f) << "head vertices collapse onto the head bone";
+      ++collapsed;
+    }
+    if (m.weights[i].bone[0] == chest && m.weights[i].weight[0] == 1.0f) {
+      EXPECT_LT(distance(seen[i], rest[i]), 1e-5f) << "the body below the neck stays";
+      ++kept;
+    }
+  }
+  EXPECT_GT(collapsed, 20);
+  EXPECT_GT(kept, 20);
+  // Seen from an overview camera metres away, the whole body stays.
+  skin->skinMatrices(mats);
+  skin->collapseBonesNear(mats, {3, 2, -5}, 0.2f);
+  skinVertices(m, mats, seen, nrm);
+  EXPECT_LT(maxDistance(seen, rest), 1e-5f);
+}
+
 TEST(HumanoidSkin, StaysOnItsBonesWhileTheAnimatorPlays) {
   World w;
   GameObject& h = spawnAnimatedHumanoid(w, 1.8f, "H");

@@ -3,10 +3,12 @@
 // kinematic, so every pose and velocity the controller writes can be read back exactly; the
 // piston's D6 joint (to the world) shows the connected anchor written to it. Inputs come through the
 // scripted XR device and VRInput, as in the game.
+#include "content/HumanoidAssets.h"
 #include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
 #include "core/PositionTracker.h"
 #include "engine/animation/AnimationComponents.h"
+#include "engine/animation/AnimationSystem.h"
 #include "engine/assets/Assets.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -69,7 +71,8 @@ class LocoWorld {
     world.addSystem<engine::AudioSystem>(world);  // the rig's ears
     engine::registerAudioComponents(assets->registry());
     engine::registerRenderComponents(assets->registry());
-    registerHumanoidComponents(assets->registry());  // the rig's drawn hands
+    registerHumanoidComponents(assets->registry());  // the rig's drawn hands and avatar
+    registerHumanoidAssets(engine::AnimationSystem::of(world).assets());  // the avatar's poses
   }
 
   engine::ScriptedXRDevice& device() { return *device_; }

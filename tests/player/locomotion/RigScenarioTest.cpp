@@ -2,11 +2,13 @@
 // floor, and the test room's ramp, step and steep slope. Driven through the scripted device.
 #include "tests/player/locomotion/LocomotionFixture.h"
 
+#include "engine/animation/Animator.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/math/Quat.h"
 #include "engine/ui/UIComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerLayers.h"
+#include "player/VRRig.h"
 
 #include <gtest/gtest.h>
 
@@ -264,4 +266,63 @@ TEST(RigScenario, DemoPreludeWalksTurnsCrouchesAndComesBack) {
   EXPECT_NEAR(yawOf(w.rig->transform()), 0, 0.01f) << "facing the table again";
   EXPECT_LT(flat(w.rigPos()).magnitude(), 0.1f) << "back at the start";
   EXPECT_NEAR(w.rigPos().y, 0, 0.03f) << "standing";
+}
+
+TEST(RigScenario, WalkingKeepsTheAvatarsFeetOnTheFloor) {
+  // The player's height picks the avatar and hangs it below the head: at 1.8 m with the head at
+  // 1.7 m the animated feet stand on the floor by themselves; at 1.9 m the body hangs 10 cm
+  // lower and only the foot IK keeps the soles out of the floor.
+  for (const float height : {1.8f, 1.9f}) {
+    SCOPED_TRACE(testing::Message() << "player height " << height);
+    RigWorld w;
+    w.plainFloor();
+    ASSERT_TRUE(w.spawn({0, 0, 0}));
+    engine::GameObject* model = w.scene().findWithTag("PlayerModel");
+    ASSERT_NE(model, nullptr);
+    model->getComponent<VRRig>()->SetAvatarHeight(height);  // as the settings menu does
+    const engine::Animator* avatar = model->getComponent<engine::Animator>();
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_TRUE(avatar->isHuman());
+    const float ankleHeight = 0.039f * height;  // the humanoid's ankle above its sole
+    struct Leg {
+      engine::HumanBone foot, toes;
+    };
+    const Leg legs[2] = {{engine::HumanBone::LeftFoot, engine::HumanBone::LeftToes},
+                         {engine::HumanBone::RightFoot, engine::HumanBone::RightToes}};
+    float lowest = 10, highest = -10;
+    // levelHead: the head looks ahead, so the body hangs at its standing height under it (looking
+    // down lifts the head target and with it the body, and the straight legs may then not reach).
+    auto walk = [&](const char* what, bool levelHead, int frames, const std::function<void(XRState&)>& fill) {
+      SCOPED_TRACE(what);
+      w.input(fill);
+      float phaseLowest = 10;
+      for (int i = 0; i < frames; ++i) {
+        w.step();
+        for (const Leg& leg : legs) {
+          const float sole = avatar->boneTransform(leg.foot)->position().y - ankleHeight;
+          const float toes = avatar->boneTransform(leg.toes)->position().y;
+          phaseLowest = std::min({phaseLowest, sole, toes});
+          if (levelHead) highest = std::max(highest, sole);
+        }
+      }
+      EXPECT_GT(phaseLowest, -0.02f) << "a sole or the toes sink into the floor";
+      lowest = std::min(lowest, phaseLowest);
+    };
+    walk("forward", true, 180, [](XRState& s) { s.hands[0].thumbstick = {0, 1}; });
+    walk("snap turn and walk on", true, 120, [](XRState& s) {
+      s.hands[1].thumbstick = {1, 0};
+      s.hands[0].thumbstick = {0.7f, 0.7f};
+    });
+    walk("backwards, looking down", false, 120, [](XRState& s) {
+      s.hands[1].thumbstick = {0, 0};
+      s.hands[0].thumbstick = {0, -1};
+      s.head.rotation = Quat::euler(60, 0, 0);
+    });
+    walk("stopped", false, 60, [](XRState& s) {
+      s.hands[0].thumbstick = {0, 0};
+      s.hands[1].thumbstick = {0, 0};
+    });
+    std::printf("walking feet: sole from %.3f m; with the head level up to %.3f m above the floor\n", lowest, highest);
+    EXPECT_LT(highest, 0.02f) << "with the head level the feet stand on the floor, not above it";
+  }
 }
