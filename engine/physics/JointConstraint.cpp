@@ -140,6 +140,7 @@ void PhysicsWorld::Impl::addJoint(Joint& j) {
   s.world = this;
   s.order = nextOrder++;
   s.dirty = true;
+  s.framed = false;
   joints.push_back(&j);
   structureDirty = true;
 }
@@ -182,7 +183,7 @@ bool PhysicsWorld::Impl::buildJoint(Joint& j) {
   if (b == a || (b && (b->physicsState().world != this || !b->physicsState().rb))) b = nullptr;
   s.bodyA = a;
   s.bodyB = b;
-  frameJoint(j);
+  if (!s.framed || s.framedA != a || s.framedB != b || frameInputsChanged(j)) frameJoint(j);
   btRigidBody& ra = *a->physicsState().rb;
   btRigidBody& rb = b ? *b->physicsState().rb : btTypedConstraint::getFixedBody();
   const btTransform fa = a->physicsState().comInv * s.frameA;
@@ -209,6 +210,14 @@ bool PhysicsWorld::Impl::buildJoint(Joint& j) {
   ra.activate(true);
   if (b) rb.activate(true);
   return true;
+}
+
+bool PhysicsWorld::Impl::frameInputsChanged(const Joint& j) const {
+  const JointState& s = j.physicsState();
+  const Joint::Frame f = j.frame();
+  return !(j.anchor() == s.builtAnchor) || j.autoConfigureConnectedAnchor() != s.builtAuto ||
+         (!s.builtAuto && !(j.connectedAnchor() == s.builtConnectedAnchor)) || !(f.primary == s.builtPrimary) ||
+         !(f.secondary == s.builtSecondary) || f.worldSpace != s.builtWorldSpace;
 }
 
 void PhysicsWorld::Impl::frameJoint(Joint& j) {
@@ -240,6 +249,9 @@ void PhysicsWorld::Impl::frameJoint(Joint& j) {
   s.builtPrimary = f.primary;
   s.builtSecondary = f.secondary;
   s.builtWorldSpace = f.worldSpace;
+  s.framed = true;
+  s.framedA = a;
+  s.framedB = b;
   if (s.c) {
     s.c->setFrames(a->physicsState().comInv * s.frameA, b ? b->physicsState().comInv * s.frameB : s.frameB);
     s.c->getRigidBodyA().activate(true);
@@ -303,11 +315,7 @@ void PhysicsWorld::Impl::prepareJoints(float h) {
       applyDrives(*j, h);
       continue;
     } else {
-      const Joint::Frame f = j->frame();
-      if (!(j->anchor() == s.builtAnchor) || j->autoConfigureConnectedAnchor() != s.builtAuto ||
-          (!s.builtAuto && !(j->connectedAnchor() == s.builtConnectedAnchor)) || !(f.primary == s.builtPrimary) ||
-          !(f.secondary == s.builtSecondary) || f.worldSpace != s.builtWorldSpace)
-        frameJoint(*j);
+      if (frameInputsChanged(*j)) frameJoint(*j);
       applyJointSettings(*j);
     }
     // Feedback (and its cost in the solver) only for joints that can break.

@@ -64,6 +64,12 @@ struct JointState {
   // Inputs the frames were built from; a change re-frames the joint.
   Vec3 builtAnchor{}, builtConnectedAnchor{}, builtPrimary{}, builtSecondary{};
   bool builtAuto = true, builtWorldSpace = false;
+  // Frames are captured when the joint enters the world, when its bodies or frame inputs change;
+  // a rebuild for any other reason (a body's mass, inertia or shape changed, a body was added
+  // elsewhere) keeps them, so the joint's zero angle, limits and targets stay where they were.
+  bool framed = false;
+  const Rigidbody* framedA = nullptr;
+  const Rigidbody* framedB = nullptr;
   Vec3 lastForce{}, lastTorque{};
   // Drive targets last seen: a change wakes sleeping bodies.
   Vec3 seenTargetPosition{}, seenTargetVelocity{}, seenTargetAngularVelocity{};

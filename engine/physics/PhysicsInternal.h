@@ -128,6 +128,8 @@ struct PhysicsWorld::Impl {
   void destroyConstraint(physics_detail::JointState& s);
   bool buildJoint(Joint& j);
   void frameJoint(Joint& j);
+  // The joint's anchor, axes or anchoring mode differ from those its frames were built from.
+  bool frameInputsChanged(const Joint& j) const;
   void prepareJoints(float h);
   void applyJointSettings(Joint& j);
   void applyDrives(Joint& j, float h);

@@ -108,7 +108,8 @@ void WheelCollider::step(PhysicsWorld& w, float h, int wheelsOnBody) {
   }
   grounded_ = true;
   extension_ = std::clamp(hit.distance - r, 0.0f, travel);
-  const Vec3 n = hit.normal;
+  // The ground's normal, facing the wheel (a convex cast can report it either way round).
+  const Vec3 n = dot(hit.normal, up) < 0 ? -hit.normal : hit.normal;
   const Vec3 contact = hit.point;
   hit_.point = contact;
   hit_.normal = n;
@@ -136,13 +137,16 @@ void WheelCollider::step(PhysicsWorld& w, float h, int wheelsOnBody) {
   const float share = bodyMass / static_cast<float>(std::max(1, wheelsOnBody));
   const float g = static_cast<float>(std::fabs(dot(fromBt(rb->getGravity()), up)));
 
-  // Suspension along the wheel's up axis, pushing only.
+  // Suspension: the spring and damper work along the wheel's up axis (its travel), pushing
+  // only; the ground passes that load on along its contact normal. Pushing along a tilted up
+  // axis instead would leave a sideways part that no tyre grip answers for: a chassis parked
+  // nose up would roll backwards on level ground.
   const float target = travel * (1.0f - std::clamp(suspensionSpring.targetPosition, 0.0f, 1.0f));
   const Vec3 vTop = pointVel(top);
   float f = share * g + suspensionSpring.spring * (target - extension_) - suspensionSpring.damper * dot(vTop, up);
   f = std::max(0.0f, f);
   hit_.force = f;
-  suspImpulse_ = up * (f * h);
+  suspImpulse_ = n * (f * h);
   suspPoint_ = top;
 
   // Tyre forces where the tyre meets the ground (raised by forceAppPointDistance).

@@ -7,8 +7,9 @@
 //
 // Suspension: spring (N/m) and damper (N s/m) around targetPosition (0 = fully extended,
 // 1 = fully compressed), plus the wheel's share of the chassis weight, so a car at rest sits
-// at its target height. Tyres: grip up to the friction curves' limits times the load, along the
-// wheel's forward axis (turned by steerAngle, degrees, about the Transform's up) and sideways.
+// at its target height; that load pushes the chassis along the ground's contact normal.
+// Tyres: grip up to the friction curves' limits times the load, along the wheel's forward axis
+// (turned by steerAngle, degrees, about the Transform's up) and sideways.
 // Motor and brake torques (N m) act on the wheel's spin.
 #include "engine/math/Quat.h"
 #include "engine/math/Vec3.h"

@@ -8,12 +8,59 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
 using namespace physics_detail;
 
 namespace {
+
+// The exact entry of the ray origin + dir * t (t in [0, length]) into a box collider: its
+// distance and outward face normal. Bullet's convex cast against a box is iterative: on the
+// airfield's runway box (1.4 km long) its normal tilted by up to 3 degrees from one step to the
+// next and at times pointed into the box, and the suspension pushes along it. False when the
+// ray misses the box or starts inside it.
+bool rayIntoBox(const BoxCollider& box, const Vec3& origin, const Vec3& dir, float length, float& distance,
+                Vec3& normal) {
+  const Transform& t = box.transform();
+  const Vec3 o = t.inverseTransformPoint(origin) - box.center();
+  const Vec3 d = t.inverseTransformPoint(origin + dir) - box.center() - o;  // per metre of ray
+  const Vec3 half = box.size() * 0.5f;
+  const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, hs[3] = {half.x, half.y, half.z};
+  float enter = 0, leave = length;
+  int axis = -1;
+  float sign = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(ds[i]) < 1e-12f) {
+      if (os[i] < -hs[i] || os[i] > hs[i]) return false;
+      continue;
+    }
+    float t0 = (-hs[i] - os[i]) / ds[i], t1 = (hs[i] - os[i]) / ds[i];
+    float s = -1;  // entering through the face on the axis' negative side
+    if (t0 > t1) {
+      std::swap(t0, t1);
+      s = 1;
+    }
+    if (t0 > enter) {
+      enter = t0;
+      axis = i;
+      sign = s;
+    }
+    leave = std::min(leave, t1);
+    if (enter > leave) return false;
+  }
+  if (axis < 0) return false;
+  // A face normal goes through the inverse transpose of the scale.
+  const Vec3 scale = t.lossyScale();
+  const Vec3 local = axis == 0 ? Vec3{sign / scale.x, 0, 0}
+                     : axis == 1 ? Vec3{0, sign / scale.y, 0}
+                                 : Vec3{0, 0, sign / scale.z};
+  normal = (t.rotation() * local).normalized();
+  distance = enter;
+  return true;
+}
+
 struct WheelRayCallback final : btCollisionWorld::RayResultCallback {
   const Rigidbody* ignore = nullptr;
   const uint32_t* layerMatrix = nullptr;
@@ -39,6 +86,15 @@ struct WheelRayCallback final : btCollisionWorld::RayResultCallback {
     best.normal = fromBt(n.fuzzyZero() ? btVector3(0, 1, 0) : n.normalized());
     best.collider = c;
     best.rigidbody = c->attachedRigidbody();
+    if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
+      float d = 0;
+      Vec3 n;
+      if (rayIntoBox(*box, origin, dir, length, d, n)) {
+        best.distance = d;
+        best.point = origin + dir * d;
+        best.normal = n;
+      }
+    }
     found = true;
     return m_closestHitFraction;
   }

@@ -286,6 +286,42 @@ TEST(Hinge, AsymmetricLimitsMatchTheReportedAngle) {
   }
 }
 
+// A joint is rebuilt whenever one of its bodies is (a grab flooring the inertia, a mass change)
+// or a body is added anywhere; the rebuilt joint keeps the frames it was first built with, so a
+// hinge resting on its limit still reads that angle and still stops there.
+TEST(Hinge, KeepsItsZeroAngleAndLimitsWhenRebuilt) {
+  using Change = void (*)(Rig&, GameObject&);
+  const std::pair<const char*, Change> changes[] = {
+      {"inertia", [](Rig&, GameObject& arm) { arm.getComponent<Rigidbody>()->setInertiaTensor({0.3f, 0.3f, 0.3f}); }},
+      {"mass", [](Rig&, GameObject& arm) { arm.getComponent<Rigidbody>()->setMass(2); }},
+      {"new body", [](Rig& r, GameObject&) { ball(r, "Other", {5, 0, 0}, false); }},
+      {"settings", [](Rig&, GameObject& arm) {
+         auto* h = arm.getComponent<HingeJoint>();
+         h->limits.bounciness = 0.01f;
+         h->apply();
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    Rig r;
+    GameObject& arm = ball(r, "Arm", {1, 0, 0});
+    arm.getComponent<Rigidbody>()->setDrag(5);
+    auto& h = arm.addComponent<HingeJoint>();
+    h.setAnchor({-1, 0, 0});
+    h.setAxis({0, 0, 1});
+    h.useLimits = true;
+    h.limits.min = -30;
+    h.limits.max = 30;
+    r.step(180);
+    const float resting = h.angle();
+    ASSERT_NEAR(std::fabs(resting), 30.0f, 2.0f) << what;
+    change(r, arm);
+    r.step(180);
+    EXPECT_NEAR(h.angle(), resting, 1.0f) << what;
+    // Still on the same stop: the arm's drop below the pivot is that of 30 degrees.
+    EXPECT_NEAR(arm.transform().position().y, -std::sin(30.0f * 0.017453292f), 0.03f) << what;
+  }
+}
+
 TEST(Hinge, SpringPullsToTargetAngle) {
   Rig r;
   GameObject& arm = ball(r, "Arm", {1, 0, 0}, false);

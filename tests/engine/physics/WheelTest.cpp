@@ -18,12 +18,15 @@ struct Car {
   WheelCollider* wheels[4] = {};  // front left, front right, rear left, rear right
 };
 
-Car buildCar(Rig& r) {
+// noseDrop: how much lower (m) the front wheels are mounted than the rear ones; the car then
+// rests nose up, its wheels' up axes tilted back from the ground normal.
+Car buildCar(Rig& r, float noseDrop = 0) {
   r.box("Floor", {0, -0.5f, 0}, {400, 1, 400}, false);
   Car car;
-  car.body = &r.box("Car", {0, 1.0f, 0}, {1.6f, 0.5f, 3.6f}, true, 1000);
+  car.body = &r.box("Car", {0, 1.0f + noseDrop, 0}, {1.6f, 0.5f, 3.6f}, true, 1000);
   car.rb = car.body->getComponent<Rigidbody>();
-  const Vec3 at[4] = {{-0.8f, -0.3f, 1.3f}, {0.8f, -0.3f, 1.3f}, {-0.8f, -0.3f, -1.3f}, {0.8f, -0.3f, -1.3f}};
+  const float front = -0.3f - noseDrop;
+  const Vec3 at[4] = {{-0.8f, front, 1.3f}, {0.8f, front, 1.3f}, {-0.8f, -0.3f, -1.3f}, {0.8f, -0.3f, -1.3f}};
   for (int i = 0; i < 4; ++i) {
     GameObject& w = r.world.scene().createObject("Wheel", &car.body->transform());
     w.transform().setLocalPosition(at[i]);
@@ -56,6 +59,24 @@ TEST(Wheels, CarRestsAtSuspensionTargetHeight) {
     EXPECT_NEAR(p.y, 0.35f, 0.01f);
   }
   EXPECT_NEAR(total, 1000 * 9.81f, 50.0f);
+}
+
+// The ground pushes along its contact normal, not along the chassis' tilted up axis: a car
+// parked nose up on level ground, wheels free to roll or braked, stays where it is.
+TEST(Wheels, ParkedNoseUpStaysPut) {
+  for (float brake : {0.0f, 3000.0f}) {
+    Rig r;
+    Car car = buildCar(r, 0.45f);
+    for (WheelCollider* w : car.wheels) w->brakeTorque = brake;
+    r.step(180);  // settle on the springs
+    ASSERT_GT(car.body->transform().forward().y, 0.1f) << "nose up";
+    for (WheelCollider* w : car.wheels) ASSERT_TRUE(w->isGrounded());
+    const Vec3 start = car.body->transform().position();
+    r.step(450);
+    const Vec3 moved = car.body->transform().position() - start;
+    EXPECT_LT(std::hypot(moved.x, moved.z), 0.02f) << "brake " << brake;
+    EXPECT_LT(car.rb->velocity().magnitude(), 0.01f) << "brake " << brake;
+  }
 }
 
 TEST(Wheels, MotorSpeedsUpSteeringTurnsBrakesStop) {

@@ -6,12 +6,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,14 +19,6 @@
 extern char** environ;
 
 namespace {
-
-// The pid written in an X server's lock file (/tmp/.X<n>-lock: the pid as text), or -1.
-pid_t lockOwner(const std::string& num) {
-  std::ifstream in("/tmp/.X" + num + "-lock");
-  long owner = -1;
-  if (!(in >> owner)) return -1;
-  return static_cast<pid_t>(owner);
-}
 
 struct XvfbServer {
   pid_t pid = -1;
@@ -37,6 +29,9 @@ struct XvfbServer {
       waitpid(pid, &status, 0);
     }
   }
+  // The server picks a free display number itself and writes it to the pipe it is given
+  // (-displayfd): choosing a number here and racing other test processes for it could hand one
+  // process the server of another, which vanishes when that process ends.
   bool start(std::string& reason) {
     const std::filesystem::path xvfb = "/usr/bin/Xvfb";
     std::error_code ec;
@@ -44,49 +39,54 @@ struct XvfbServer {
       reason = "Xvfb is not installed";
       return false;
     }
-    // A display number nobody uses: no socket and no lock file.
-    for (int n = 99 + static_cast<int>(getpid() % 50); n < 400; ++n) {
-      const std::string num = std::to_string(n);
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + num, ec) || std::filesystem::exists("/tmp/.X" + num + "-lock", ec))
-        continue;
-      const std::string display = ":" + num;
-      std::vector<std::string> args = {xvfb.string(), display, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      posix_spawn_file_actions_t fa;
-      posix_spawn_file_actions_init(&fa);
-      posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", 0, 0);
-      posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", 0, 0);
-      const int rc = posix_spawn(&pid, xvfb.c_str(), &fa, nullptr, argv.data(), environ);
-      posix_spawn_file_actions_destroy(&fa);
-      if (rc != 0) {
-        pid = -1;
-        reason = "cannot start Xvfb";
-        return false;
-      }
-      for (int i = 0; i < 100; ++i) {  // up to 5 s for the socket to appear
-        // The socket may be another test run's server that took the same number a moment
-        // earlier (it would vanish when that run ends): the display is ours only when the
-        // lock file names our server.
-        if (std::filesystem::exists("/tmp/.X11-unix/X" + num, ec) && lockOwner(num) == pid) {
-          setenv("DISPLAY", display.c_str(), 1);
-          return true;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {  // it exited (display taken meanwhile)
-          pid = -1;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (pid > 0) {
-        reason = "Xvfb did not come up";
-        return false;
-      }
+    int fds[2];
+    if (pipe(fds) != 0) {
+      reason = "cannot start Xvfb (no pipe)";
+      return false;
     }
-    reason = "no free X display number for Xvfb";
-    return false;
+    constexpr int kChildFd = 3;  // the number the server writes to
+    std::vector<std::string> args = {xvfb.string(), "-displayfd", std::to_string(kChildFd), "-screen", "0", "640x480x24",
+                                     "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], kChildFd);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    const int rc = posix_spawn(&pid, xvfb.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+      close(fds[0]);
+      pid = -1;
+      reason = "cannot start Xvfb";
+      return false;
+    }
+    // The number arrives as text ending in a newline once the server accepts connections; up to
+    // 10 s on a loaded machine.
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (number.find('\n') == std::string::npos && number.size() < 16) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      char buf[16];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;  // the server exited
+      number.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+      reason = "Xvfb did not come up";
+      return false;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
   }
 };
 
