@@ -75,7 +75,7 @@ class ZovGrabInteractable final : public engine::Component {
   // tracker of the step pushes (trackers keep the default order 0): a release decided after
   // the object's tracker had pushed gave the thrown object one more step of pull, which
   // depended on the order the host happened to call them in (the demo's throw flew 0.95 m or
-  // 1.92 m). Runs after the input readers (VRInput, XRPoseDriver).
+  // 1.92 m). Runs after the input readers (VRInput, XRPoseDriver) and the hands' interactors.
   static constexpr int kExecutionOrder = -10;
   int executionOrder() const override { return kExecutionOrder; }
   void onDisable() override;

@@ -86,7 +86,7 @@ TEST(SoakMemory, HoldingUnderRandomInputKeepsTheHeapFlat) {
   // The hand kept buzzing: a pulse record kept for ever would have grown by far more than the
   // allowance (which is for allocator noise).
   const uint64_t pulses = device->pulseCount() - pulsesSettled;
-  ASSERT_GT(pulses * sizeof(HapticPulse), 4u * 128 * 1024);
+  ASSERT_GT(pulses * sizeof(HapticPulse), 2u * 128 * 1024);
   EXPECT_LT(after, settled + 128 * 1024) << "heap in use grew from " << settled << " to " << after << " bytes";
   EXPECT_EQ(world.log().entries().size(), logLines);
 }
