@@ -33,8 +33,7 @@ Timeline holdingSoak(double seconds, unsigned seed) {
   std::string error;
   Timeline demo;
   EXPECT_TRUE(demo.loadFile(zovapp::findContentDir() / "timelines/demo.json", error)) << error;
-  for (const TimelineKey& k : demo.keys())
-    if (k.t <= 7.0) t.addKey(k.t, [&k](TimelineFrame& f) { f = k.frame; });
+  for (size_t i = 0; i < demo.keyCount() && demo.keyTime(i) <= 7.0; ++i) t.appendFrame(demo.keyTime(i), demo.sample(demo.keyTime(i)));
   std::mt19937 random(seed);
   const auto uniform = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
   for (double time = 7.5; time < seconds; time += uniform(0.03f, 0.08f)) {
