@@ -13,12 +13,18 @@ void AnimatorPlayback::setController(ControllerHandle c) {
   layers_.clear();
   if (!controller_) return;
   for (const ParameterDef& p : controller_->parameters) values_.push_back(p.defaultValue);
+  // The clip-weight scratch holds one motion's weights at a time (a state's, or the playing and
+  // the next state's when clip lengths are read): sized here for the widest blend, so playback
+  // never grows it (no allocation in a frame).
+  size_t widest = 1;
   for (const LayerDef& l : controller_->layers) {
     LayerRuntime L;
     L.state = l.defaultState;
     L.weight = l.weight;
     layers_.push_back(L);
+    for (const StateDef& st : l.states) widest = std::max(widest, st.motion.children.size());
   }
+  scratch_.reserve(2 * widest);
 }
 
 int AnimatorPlayback::parameter(std::string_view name, ParameterType type) const {

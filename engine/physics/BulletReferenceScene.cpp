@@ -4,6 +4,8 @@
 
 #include "engine/physics/PhysicsInternal.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <cmath>
 #include <vector>
 
@@ -81,15 +83,11 @@ int BulletReferenceScene::addBoxCompound(const Vec3& p, const std::vector<Vec3>&
   return impl_->add(std::move(compound), toBt(p, Quat::identity()), mass);
 }
 
-void BulletReferenceScene::setAngularVelocity(int body, const Vec3& w) {
-  impl_->bodies[static_cast<size_t>(body)]->setAngularVelocity(toBt(w));
-}
-
 void BulletReferenceScene::setFriction(int body, float f) {
   impl_->bodies[static_cast<size_t>(body)]->setFriction(f);
 }
 
-void BulletReferenceScene::addJoint(int a, int b, const Vec3& anchor, float limitDeg, float spring, float damper) {
+int BulletReferenceScene::addJoint(int a, int b, const Vec3& anchor, float limitDeg, float spring, float damper) {
   btRigidBody& ra = *impl_->bodies[static_cast<size_t>(a)];
   btRigidBody& rb = *impl_->bodies[static_cast<size_t>(b)];
   const btTransform world(btQuaternion::getIdentity(), toBt(anchor));
@@ -113,6 +111,101 @@ void BulletReferenceScene::addJoint(int a, int b, const Vec3& anchor, float limi
   }
   impl_->world.addConstraint(j.get(), true);
   impl_->joints.push_back(std::move(j));
+  return static_cast<int>(impl_->joints.size()) - 1;
+}
+
+void BulletReferenceScene::setJointTarget(int joint, const Vec3& a) {
+  auto& j = static_cast<btGeneric6DofSpring2Constraint&>(*impl_->joints[static_cast<size_t>(joint)]);
+  j.setEquilibriumPoint(3, a.x);
+  j.setEquilibriumPoint(4, a.y);
+  j.setEquilibriumPoint(5, a.z);
+  j.getRigidBodyA().activate();
+  j.getRigidBodyB().activate();
+}
+
+namespace {
+struct CountContacts final : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* query = nullptr;
+  const btCollisionObject* last = nullptr;
+  int count = 0;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObject* other = w0->getCollisionObject() == query ? w1->getCollisionObject() : w0->getCollisionObject();
+    if (other != last) ++count;  // points of one object arrive together
+    last = other;
+    return 0;
+  }
+};
+}  // namespace
+
+bool BulletReferenceScene::raycast(const Vec3& o, const Vec3& d, float maxDistance, float* distance) const {
+  const btVector3 from = toBt(o), to = toBt(o + d * maxDistance);
+  btCollisionWorld::ClosestRayResultCallback cb(from, to);
+  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  impl_->world.rayTest(from, to, cb);
+  if (distance) *distance = cb.hasHit() ? cb.m_closestHitFraction * maxDistance : 0;
+  return cb.hasHit();
+}
+
+bool BulletReferenceScene::sphereCast(const Vec3& o, float radius, const Vec3& d, float maxDistance,
+                                      float* distance) const {
+  btSphereShape sphere(radius);
+  const btTransform from(btQuaternion::getIdentity(), toBt(o)), to(btQuaternion::getIdentity(), toBt(o + d * maxDistance));
+  btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+  impl_->world.convexSweepTest(&sphere, from, to, cb);
+  if (distance) *distance = cb.hasHit() ? cb.m_closestHitFraction * maxDistance : 0;
+  return cb.hasHit();
+}
+
+int BulletReferenceScene::overlapSphere(const Vec3& c, float radius) const {
+  btSphereShape sphere(radius);
+  btCollisionObject query;
+  query.setCollisionShape(&sphere);
+  query.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(c)));
+  CountContacts cb;
+  cb.query = &query;
+  impl_->world.contactTest(&query, cb);
+  return cb.count;
+}
+
+void BulletReferenceScene::addBallJoint(int a, int b, const Vec3& anchor) {
+  btRigidBody& ra = *impl_->bodies[static_cast<size_t>(a)];
+  btRigidBody& rb = *impl_->bodies[static_cast<size_t>(b)];
+  const btTransform world(btQuaternion::getIdentity(), toBt(anchor));
+  auto j = std::make_unique<btGeneric6DofSpring2Constraint>(ra, rb, ra.getWorldTransform().inverse() * world,
+                                                            rb.getWorldTransform().inverse() * world, RO_XYZ);
+  j->setLinearLowerLimit(btVector3(0, 0, 0));
+  j->setLinearUpperLimit(btVector3(0, 0, 0));
+  j->setAngularLowerLimit(btVector3(1, 1, 1));  // lower above upper: free
+  j->setAngularUpperLimit(btVector3(-1, -1, -1));
+  for (int i = 0; i < 3; ++i) {
+    j->setParam(BT_CONSTRAINT_STOP_ERP, btScalar(0.8), i);
+    j->setParam(BT_CONSTRAINT_STOP_CFM, btScalar(0), i);
+  }
+  impl_->world.addConstraint(j.get(), true);
+  impl_->joints.push_back(std::move(j));
+}
+
+void BulletReferenceScene::ignoreCollision(int a, int b) {
+  btRigidBody& ra = *impl_->bodies[static_cast<size_t>(a)];
+  btRigidBody& rb = *impl_->bodies[static_cast<size_t>(b)];
+  ra.setIgnoreCollisionCheck(&rb, true);
+  rb.setIgnoreCollisionCheck(&ra, true);
+}
+
+void BulletReferenceScene::setAngularVelocity(int i, const Vec3& w) {
+  btRigidBody& b = *impl_->bodies[static_cast<size_t>(i)];
+  b.setAngularVelocity(toBt(w));
+  b.activate(true);
+}
+
+void BulletReferenceScene::setAngularFactor(int i, const Vec3& f) {
+  impl_->bodies[static_cast<size_t>(i)]->setAngularFactor(toBt(f));
+}
+
+void BulletReferenceScene::keepAwake(int i) {
+  impl_->bodies[static_cast<size_t>(i)]->setActivationState(DISABLE_DEACTIVATION);
 }
 
 void BulletReferenceScene::step(float h) {

@@ -129,6 +129,9 @@ void PhysicsWorld::Impl::deliverEvent(const PendingEvent& e) {
 
 void PhysicsWorld::Impl::deliver() {
   delivering = true;
+  // No event has more points than the step recorded: sized once here, the second side's copy
+  // never grows inside a handler's frame (its high-water mark follows the points buffer's).
+  if (flipped.capacity() < points.size()) flipped.reserve(points.capacity());
   for (size_t i = 0; i < events.size(); ++i) deliverEvent(events[i]);
   events.clear();
   delivering = false;
