@@ -7,6 +7,7 @@
 #include "app/RunSummary.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/runtime/Application.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,6 +222,13 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     reportFile.keep();
   }
   if (summary) out << summary->text(o.report, dataDir);
+  // The run itself is whole (report and picture written), but a save it made was lost: the
+  // caller must not take it for a clean run.
+  if (const int failed = engine::Application::get(world)->persistentWriteFailures(); failed > 0) {
+    err << "zov run: " << failed << (failed == 1 ? " save" : " saves") << " failed during the run (see the log); the save file in "
+        << dataDir.string() << " does not hold them\n";
+    return 1;
+  }
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/render/RenderContext.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Viewer.h"
+#include "engine/runtime/Application.h"
 #include "engine/runtime/World.h"
 #include "engine/xr/DesktopXRDevice.h"
 #include "engine/xr/OpenXRDevice.h"
@@ -228,6 +229,10 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       err << "zov play: cannot write report \"" << o.report << "\"\n";
       status = 2;
     }
+  }
+  if (const int failed = engine::Application::get(world)->persistentWriteFailures(); failed > 0) {
+    err << "zov play: " << failed << (failed == 1 ? " save" : " saves") << " failed during the session (see the log)\n";
+    if (status == 0) status = 1;
   }
   return status;
 }

@@ -229,6 +229,7 @@ bool SaveSystem::SavePlayer(engine::World& world, const SaveDataContainer& conta
   const SaveDataContainer copy(container);
   if (file.empty() || !writeFile(file, copy, error)) {
     world.log().error("Save failed: " + error);
+    if (engine::Application* app = engine::Application::get(world)) app->notePersistentWriteFailure();
     return false;
   }
   world.log().info("Data saved!");

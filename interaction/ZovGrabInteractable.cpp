@@ -1,6 +1,7 @@
 #include "interaction/ZovGrabInteractable.h"
 
 #include "core/PositionTracker.h"
+#include "core/SpeedBoundedForce.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/runtime/World.h"
@@ -453,14 +454,21 @@ void ZovGrabInteractable::WhileGrabbed() {
     }
   }
 
-  // 4. Climbing: the tracker's pull on an immovable object moves the player the other way.
+  // 4. Climbing: the tracker's pull on an immovable object moves the player the other way,
+  // bounded to kMaxClimbSpeed (both hands' pushes together).
   if (climbable) {
     const float threshold = minRetractionForce * climbableFactor;
     if (Rigidbody* player = rigBody()) {
+      const float step = world().time().fixedDeltaTime();
+      Vec3 given{};  // velocity change the pushes so far give the rig this step (m/s)
       for (const GrabHand& h : hands) {
         const PositionTracker* pt = h.pt.get();
-        if (h.grabbed && pt && pt->Force.magnitude() > threshold)
-          player->addForce(-pt->Force * climbableFactor, engine::ForceMode::Force);
+        if (!h.grabbed || !pt || !(pt->Force.magnitude() > threshold)) continue;
+        // Relative to the object climbed (a bar at rest, a moving body, a vehicle's handle).
+        const Vec3 relative = player->velocity() + given - (body ? body->velocity() : Vec3{});
+        const Vec3 push = speedBoundedForce(-pt->Force * climbableFactor, relative, player->mass(), step, kMaxClimbSpeed);
+        given = given + push * (step / player->mass());
+        player->addForce(push, engine::ForceMode::Force);
       }
     }
   }

@@ -59,6 +59,9 @@ class ZovGrabInteractable final : public engine::Component {
   static constexpr float kInertiaFloor = 0.3f;
   // Seconds of holding before the maxError release is armed.
   static constexpr float kForcedReleaseDelay = 1.0f;
+  // Fastest the climbing push drives the rig along the push (m/s), a quick pull on a bar; see
+  // core/SpeedBoundedForce.h.
+  static constexpr float kMaxClimbSpeed = 3.0f;
 
   // 0 left, 1 right, -1 neither: the side of a hand collider, from the tag of its object
   // ("LeftHandPhysical" / "RightHandPhysical"), else of the object carrying its body (hand
@@ -68,6 +71,13 @@ class ZovGrabInteractable final : public engine::Component {
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
   void onPhysicsStep() override;
+  // Grab and release are decided, and the object's trackers switched and aimed, before any
+  // tracker of the step pushes (trackers keep the default order 0): a release decided after
+  // the object's tracker had pushed gave the thrown object one more step of pull, which
+  // depended on the order the host happened to call them in (the demo's throw flew 0.95 m or
+  // 1.92 m). Runs after the input readers (VRInput, XRPoseDriver) and the hands' interactors.
+  static constexpr int kExecutionOrder = -10;
+  int executionOrder() const override { return kExecutionOrder; }
   void onDisable() override;
   void onDestroy() override;
   void onTriggerEnter(engine::Collider& other) override;

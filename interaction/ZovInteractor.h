@@ -54,6 +54,10 @@ class ZovInteractor final : public HandIKSource {
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
   void onPhysicsStep() override;
+  // A hand's touch and hover state of the step is settled before the grabbables decide on it
+  // (ZovGrabInteractable::kExecutionOrder), whatever order the host calls them in.
+  static constexpr int kExecutionOrder = -20;
+  int executionOrder() const override { return kExecutionOrder; }
 
   // --- fields (settings: rig, colliders, vrInput; the rest is run-time state) ---
   bool taken = false;  // the hand holds an object

@@ -96,10 +96,23 @@ void PlayerController::onPhysicsStep() {
         right->setConnectedAnchor(root.inverseTransformPoint(arm->position()));
   }
 
-  // 2. Hand counter-forces: a hand pushed against a wall pushes the player back.
+  // 2. Hand counter-forces: a hand pushed against a wall pushes the player back, left then
+  // right, together no faster than kMaxHandPushSpeed along each push.
   if (engine::Rigidbody* body = rigidBody.get()) {
-    if (const PositionTracker* t = leftHandPositionTracker.get()) body->addForce(-t->Force);
-    if (const PositionTracker* t = rightHandPositionTracker.get()) body->addForce(-t->Force);
+    const float h = world().time().fixedDeltaTime();
+    // Speeds count relative to what carries the rig: the body its joint holds it to (a vehicle's
+    // seat), else the world.
+    engine::Vec3 carrier{};
+    if (const engine::Joint* j = gameObject().getComponent<engine::Joint>())
+      if (const engine::Rigidbody* seat = j->connectedBody()) carrier = seat->velocity();
+    engine::Vec3 given{};  // velocity change the pushes so far give the rig this step (m/s)
+    for (const engine::Ref<PositionTracker>* hand : {&leftHandPositionTracker, &rightHandPositionTracker})
+      if (const PositionTracker* t = hand->get()) {
+        const engine::Vec3 relative = body->velocity() + given - carrier;
+        const engine::Vec3 push = speedBoundedForce(-t->Force, relative, body->mass(), h, kMaxHandPushSpeed);
+        given = given + push * (h / body->mass());
+        body->addForce(push);
+      }
   }
 
   // 3. Ground check.

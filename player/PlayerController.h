@@ -6,7 +6,9 @@
 //
 // Each physics step, in this order:
 //   1. arm joints: cJointL / cJointR connected anchors follow the avatar's arms (rig-local);
-//   2. hand counter-forces: the negated Force of both hand trackers pushes the rig body;
+//   2. hand counter-forces: the negated Force of both hand trackers pushes the rig body, bounded
+//      so that it drives the rig no faster than kMaxHandPushSpeed along the push (an arm pushes
+//      no faster than it moves; a tracker's force spikes when a controller jumps);
 //   3. ground check: a ray from the piston along the rig's down direction, length
 //      0.5 * |piston local scale| + 0.2 m, against groundLayer -> isGrounded;
 //   4. walking: the ball's angular velocity is set (not torqued) from the left stick turned by
@@ -25,6 +27,7 @@
 // The joints' connected anchors are written each step; their autoConfigureConnectedAnchor must
 // be off (the rig template sets it), or the physics layer keeps its own anchor.
 #include "core/PositionTracker.h"
+#include "core/SpeedBoundedForce.h"
 #include "engine/math/Vec3.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -48,6 +51,7 @@ class PlayerController final : public engine::Component {
   static constexpr float kSprintFactor = 1.5f;     // spin factor while the left stick is clicked
   static constexpr float kAirborneLift = 1.3f;     // crouch lift factor when not grounded
   static constexpr float kGroundRayExtra = 0.2f;   // m, added to half the piston's scale length
+  static constexpr float kMaxHandPushSpeed = 3.0f; // m/s, fastest the hands push the rig along a push
 
   // snapTurn = sTurn.
   void SetRotation(bool sTurn);

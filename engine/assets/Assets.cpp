@@ -72,6 +72,12 @@ bool readText(const std::filesystem::path& file, std::string& text, std::string&
 
 // Builds the objects of one file in two passes: structure and components first, so that
 // references anywhere in the file resolve; then every component's fields.
+//
+// The object tree is walked with an explicit stack (a file's nesting costs heap, not C stack),
+// in the same depth-first order as the file reads, so creation order is the file's order. Each
+// object built is recorded as a node (its JSON, its parent node, its index); the path text of an
+// error ("objects[0] (Room).children[2] (Box).components[1] (Rigidbody).mass") is put together
+// from those nodes only when an error is reported.
 class FileLoader {
  public:
   FileLoader(Assets& assets, std::string fileName) : assets_(assets), file_(std::move(fileName)) {}
@@ -85,17 +91,18 @@ class FileLoader {
     }
     if (!objects || !objects->is_array()) return fail("expected \"objects\": [...] or \"root\": {...}", error);
     for (size_t i = 0; i < objects->size(); ++i) {
-      GameObject* g = build((*objects)[i], nullptr, "objects[" + std::to_string(i) + "]");
+      GameObject* g = buildTree((*objects)[i], i);
       if (!g) break;
       roots_.push_back(g);
     }
     for (size_t i = 0; i < pending_.size() && error_.empty(); ++i) {
-      Pending& p = pending_[i];
+      const Pending& p = pending_[i];
+      // The reader's messages start with the field's path below the component (".mass: ...").
       std::string e;
-      if (!detail::readFields(*p.component, *p.fields, lookup(), p.where, e))
-        error_ = e;
+      if (!detail::readFields(*p.component, *p.fields, lookup(), std::string(), e))
+        error_ = componentPath(p) + e;
       else if (std::string problem = p.component->checkFields(); !problem.empty())
-        error_ = p.where + "." + problem;
+        error_ = componentPath(p) + "." + problem;
     }
     if (!error_.empty()) {
       // orphans_ holds every root built, the failed one included (roots_ is a subset).
@@ -107,10 +114,17 @@ class FileLoader {
   }
 
  private:
+  // One object of the file: where it stands, for error paths.
+  struct Node {
+    const json* object;
+    int parent;    // index in nodes_, -1 for a root
+    size_t index;  // in the parent's "children", or in the file's "objects"
+  };
   struct Pending {
     Component* component;
     const json* fields;
-    std::string where;
+    int node;
+    size_t index;  // in the object's "components"
   };
 
   bool fail(const std::string& msg, std::string& error) {
@@ -119,6 +133,33 @@ class FileLoader {
   }
   void setError(const std::string& msg) {
     if (error_.empty()) error_ = msg;
+  }
+
+  // The object's name as built (every node but the one being checked has a valid one).
+  static std::string nameOf(const json& o) {
+    const auto it = o.find("name");
+    return it != o.end() && it->is_string() ? it->get<std::string>() : std::string("GameObject");
+  }
+  // "objects[0] (Room).children[2]": the node's place, without its own name.
+  std::string placePath(int node) const {
+    std::vector<int> chain;
+    for (int n = node; n >= 0; n = nodes_[static_cast<size_t>(n)].parent) chain.push_back(n);
+    std::string s;
+    for (size_t k = chain.size(); k-- > 0;) {
+      const Node& n = nodes_[static_cast<size_t>(chain[k])];
+      s += n.parent < 0 ? "objects[" : ".children[";
+      s += std::to_string(n.index) + "]";
+      if (k > 0) s += " (" + nameOf(*n.object) + ")";
+    }
+    return s;
+  }
+  // "objects[0] (Room).children[2] (Box)".
+  std::string objectPath(int node) const {
+    return placePath(node) + " (" + nameOf(*nodes_[static_cast<size_t>(node)].object) + ")";
+  }
+  std::string componentPath(const Pending& p) const {
+    return objectPath(p.node) + ".components[" + std::to_string(p.index) + "] (" + (*p.fields)["type"].get<std::string>() +
+           ")";
   }
 
   RefLookup lookup() {
@@ -137,103 +178,111 @@ class FileLoader {
     };
   }
 
-  GameObject* build(const json& o, Transform* parent, const std::string& where) {
-    if (!error_.empty()) return nullptr;
-    if (!o.is_object()) {
-      setError(where + ": expected an object");
-      return nullptr;
+  // Builds the file's index-th root and everything under it; null on the first error.
+  GameObject* buildTree(const json& rootObject, size_t index) {
+    struct Work {
+      const json* object;
+      Transform* parent;
+      int parentNode;
+      size_t index;
+    };
+    std::vector<Work> stack{{&rootObject, nullptr, -1, index}};
+    GameObject* root = nullptr;
+    while (!stack.empty() && error_.empty()) {
+      const Work w = stack.back();
+      stack.pop_back();
+      const int node = static_cast<int>(nodes_.size());
+      nodes_.push_back(Node{w.object, w.parentNode, w.index});
+      GameObject* g = buildObject(*w.object, w.parent, node);
+      if (!g) return nullptr;
+      if (!root) root = g;
+      if (const auto it = w.object->find("children"); it != w.object->end()) {
+        if (!it->is_array()) return bad(objectPath(node) + ".children: expected an array");
+        // Pushed last child first, so that the first is built next: the file's order.
+        for (size_t i = it->size(); i-- > 0;) stack.push_back(Work{&(*it)[i], &g->transform(), node, i});
+      }
     }
+    return error_.empty() ? root : nullptr;
+  }
+
+  // One object with its components (their fields are read later); its children are the caller's.
+  GameObject* buildObject(const json& o, Transform* parent, int node) {
+    if (!o.is_object()) return bad(placePath(node) + ": expected an object");
     static const char* const kKeys[] = {"name", "tag", "layer", "active", "keepOnLoad", "position", "rotation",
                                         "euler", "scale", "components", "children", "template"};
     for (auto it = o.begin(); it != o.end(); ++it)
       if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return it.key() == k; }) ==
-          std::end(kKeys)) {
-        setError(where + "." + it.key() + ": unknown key");
-        return nullptr;
-      }
-    if (o.contains("name") && !o["name"].is_string()) {
-      setError(where + ".name: expected a string");
-      return nullptr;
-    }
-    const std::string name = o.value("name", std::string("GameObject"));
-    const std::string at = where + " (" + name + ")";
+          std::end(kKeys))
+        return bad(placePath(node) + "." + it.key() + ": unknown key");
+    if (o.contains("name") && !o["name"].is_string()) return bad(placePath(node) + ".name: expected a string");
+    const std::string name = nameOf(o);
+    const auto at = [&] { return objectPath(node); };
     Scene& scene = assets_.world().scene();
     GameObject* g = nullptr;
     const bool fromTemplate = o.contains("template");
     if (fromTemplate) {
-      if (!o["template"].is_string()) {
-        setError(at + ".template: expected a template name");
-        return nullptr;
-      }
+      if (!o["template"].is_string()) return bad(at() + ".template: expected a template name");
       GameObject* t = assets_.templateObject(o["template"].get<std::string>());
-      if (!t) {
-        setError(at + ".template: cannot load template \"" + o["template"].get<std::string>() + "\"");
-        return nullptr;
-      }
-      if (depthOf(parent) + heightOf(t->transform()) > Assets::kMaxHierarchyDepth) {
-        setError(at + ".template: the copy would nest objects deeper than " +
-                 std::to_string(Assets::kMaxHierarchyDepth) + " levels");
-        return nullptr;
-      }
+      if (!t) return bad(at() + ".template: cannot load template \"" + o["template"].get<std::string>() + "\"");
+      if (depthOf(parent) + heightOf(t->transform()) > Assets::kMaxHierarchyDepth)
+        return bad(at() + ".template: the copy would nest objects deeper than " + std::to_string(Assets::kMaxHierarchyDepth) +
+                   " levels");
       g = &instantiate(*t, parent);
       g->setName(name);
     } else {
-      if (depthOf(parent) + 1 > Assets::kMaxHierarchyDepth) {
-        setError(at + ": objects nested deeper than " + std::to_string(Assets::kMaxHierarchyDepth) + " levels");
-        return nullptr;
-      }
+      if (depthOf(parent) + 1 > Assets::kMaxHierarchyDepth)
+        return bad(at() + ": objects nested deeper than " + std::to_string(Assets::kMaxHierarchyDepth) + " levels");
       g = &scene.createObject(name, parent);
     }
     if (!parent) orphans_.push_back(g);
     Transform& tr = g->transform();
     float f[4];
     if (o.contains("position")) {
-      if (!readFloats(o["position"], f, 3)) return bad(at + ".position: expected [x, y, z] (finite 32-bit floats)");
+      if (!readFloats(o["position"], f, 3)) return bad(at() + ".position: expected [x, y, z] (finite 32-bit floats)");
       tr.setLocalPosition({f[0], f[1], f[2]});
     }
     if (o.contains("rotation")) {
-      if (!readFloats(o["rotation"], f, 4)) return bad(at + ".rotation: expected [x, y, z, w] (finite 32-bit floats)");
+      if (!readFloats(o["rotation"], f, 4)) return bad(at() + ".rotation: expected [x, y, z, w] (finite 32-bit floats)");
       const double len2 = double(f[0]) * f[0] + double(f[1]) * f[1] + double(f[2]) * f[2] + double(f[3]) * f[3];
-      if (!(len2 > 1e-12)) return bad(at + ".rotation: a zero quaternion is no rotation (use [0, 0, 0, 1])");
+      if (!(len2 > 1e-12)) return bad(at() + ".rotation: a zero quaternion is no rotation (use [0, 0, 0, 1])");
       tr.setLocalRotation(Quat{f[0], f[1], f[2], f[3]});
     }
     if (o.contains("euler")) {
-      if (!readFloats(o["euler"], f, 3)) return bad(at + ".euler: expected [x, y, z] degrees (finite 32-bit floats)");
+      if (!readFloats(o["euler"], f, 3)) return bad(at() + ".euler: expected [x, y, z] degrees (finite 32-bit floats)");
       tr.setLocalRotation(Quat::euler(f[0], f[1], f[2]));
     }
     if (o.contains("scale")) {
-      if (!readFloats(o["scale"], f, 3)) return bad(at + ".scale: expected [x, y, z] (finite 32-bit floats)");
+      if (!readFloats(o["scale"], f, 3)) return bad(at() + ".scale: expected [x, y, z] (finite 32-bit floats)");
       // Negative scale mirrors (kept); zero flattens the object and has no inverse.
-      if (f[0] == 0.0f || f[1] == 0.0f || f[2] == 0.0f) return bad(at + ".scale: every component must be non-zero");
+      if (f[0] == 0.0f || f[1] == 0.0f || f[2] == 0.0f) return bad(at() + ".scale: every component must be non-zero");
       tr.setLocalScale({f[0], f[1], f[2]});
     }
     if (o.contains("tag")) {
-      if (!o["tag"].is_string()) return bad(at + ".tag: expected a string");
+      if (!o["tag"].is_string()) return bad(at() + ".tag: expected a string");
       g->setTag(o["tag"].get<std::string>());
     }
     if (o.contains("layer")) {
       int layer = -1;
       if (!o["layer"].is_number_integer() || !detail::jsonInt(o["layer"], layer) || layer < 0 || layer > 31)
-        return bad(at + ".layer: expected an integer 0..31, got " + o["layer"].dump());
+        return bad(at() + ".layer: expected an integer 0..31, got " + o["layer"].dump());
       g->setLayer(layer);
     }
     if (o.contains("active")) {
-      if (!o["active"].is_boolean()) return bad(at + ".active: expected a boolean");
+      if (!o["active"].is_boolean()) return bad(at() + ".active: expected a boolean");
       g->setActive(o["active"].get<bool>());
     }
     if (o.contains("keepOnLoad")) {
-      if (!o["keepOnLoad"].is_boolean()) return bad(at + ".keepOnLoad: expected a boolean");
+      if (!o["keepOnLoad"].is_boolean()) return bad(at() + ".keepOnLoad: expected a boolean");
       g->setKeepOnSceneLoad(o["keepOnLoad"].get<bool>());
     }
     if (o.contains("components")) {
       const json& cs = o["components"];
-      if (!cs.is_array()) return bad(at + ".components: expected an array");
+      if (!cs.is_array()) return bad(at() + ".components: expected an array");
       for (size_t i = 0; i < cs.size(); ++i) {
         const json& c = cs[i];
-        const std::string cw = at + ".components[" + std::to_string(i) + "]";
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-          return bad(cw + ": expected an object with a \"type\"");
-        const std::string type = c["type"].get<std::string>();
+          return bad(at() + ".components[" + std::to_string(i) + "]: expected an object with a \"type\"");
+        const std::string& type = c["type"].get_ref<const std::string&>();
         Component* comp = nullptr;
         if (type == "Transform") {
           comp = &g->transform();
@@ -241,16 +290,11 @@ class FileLoader {
           comp = existing;  // on a template copy, an entry of a type the root has overrides it
         } else {
           comp = assets_.registry().create(type, *g);
-          if (!comp) return bad(cw + ": unknown component type \"" + type + "\"");
+          if (!comp)
+            return bad(at() + ".components[" + std::to_string(i) + "]: unknown component type \"" + type + "\"");
         }
-        pending_.push_back(Pending{comp, &c, cw + " (" + type + ")"});
+        pending_.push_back(Pending{comp, &c, node, i});
       }
-    }
-    if (o.contains("children")) {
-      const json& ch = o["children"];
-      if (!ch.is_array()) return bad(at + ".children: expected an array");
-      for (size_t i = 0; i < ch.size(); ++i)
-        if (!build(ch[i], &g->transform(), at + ".children[" + std::to_string(i) + "]")) return nullptr;
     }
     return g;
   }
@@ -271,6 +315,7 @@ class FileLoader {
   json single_;
   std::vector<GameObject*> roots_;
   std::vector<GameObject*> orphans_;  // every root built, for cleanup on failure
+  std::vector<Node> nodes_;
   std::vector<Pending> pending_;
   std::string error_;
 };
@@ -331,6 +376,13 @@ GameObject* Assets::templateObject(const std::string& name) {
     if (GameObject* g = it->second.get()) return g;
   if (std::find(loading_.begin(), loading_.end(), name) != loading_.end()) {
     world_.log().error("Template \"" + name + "\" refers to itself");
+    return nullptr;
+  }
+  // A template's file may use other templates, each loaded inside the one that names it (on the
+  // C stack): the chain is bounded like the hierarchy, since a copy may add no level of its own.
+  if (loading_.size() >= static_cast<size_t>(Assets::kMaxHierarchyDepth)) {
+    world_.log().error("Template \"" + name + "\": templates nested more than " +
+                       std::to_string(Assets::kMaxHierarchyDepth) + " files deep");
     return nullptr;
   }
   const std::filesystem::path file = resolve("templates/" + name + ".json");

@@ -78,12 +78,14 @@ const char* kindOf(const json& v) {
   }
 }
 
-// Walks visit() with a stack of JSON objects; the first problem stops all further writes.
+// Walks visit() with a stack of JSON objects; the first problem stops all further writes. A
+// frame keeps only the field name and list index it stands for: the path text of a problem is
+// put together when one is reported.
 class Reader final : public FieldVisitor {
  public:
-  Reader(const json& root, const RefLookup& lookup, std::string where, std::string& error)
-      : lookup_(lookup), error_(error) {
-    frames_.push_back(Frame{&root, std::move(where), {}});
+  Reader(const json& root, const RefLookup& lookup, const std::string& where, std::string& error)
+      : lookup_(lookup), error_(error), where_(where) {
+    frames_.push_back(Frame{&root, "", kNoIndex, {}});
   }
 
   bool ok() const { return !failed_; }
@@ -93,7 +95,7 @@ class Reader final : public FieldVisitor {
     for (auto it = f.value->begin(); it != f.value->end(); ++it) {
       if (it.key() == "type" || it.key() == "enabled") continue;
       if (!f.used.count(it.key())) {
-        fail(f.where + "." + it.key() + ": unknown field");
+        fail(path("") + "." + it.key() + ": unknown field");
         return;
       }
     }
@@ -164,21 +166,21 @@ class Reader final : public FieldVisitor {
     list.clearBindings();
     for (size_t i = 0; i < j->size() && !failed_; ++i) {
       const json& b = (*j)[i];
-      const std::string at = path(n) + "[" + std::to_string(i) + "]";
+      const auto at = [&] { return path(n) + "[" + std::to_string(i) + "]"; };
       if (!b.is_object() || !b.contains("target") || !b.contains("method") || !b["method"].is_string() ||
           (b.contains("component") && !b["component"].is_string()))
-        return fail(at + ": a binding needs \"target\", \"component\" and \"method\"");
+        return fail(at() + ": a binding needs \"target\", \"component\" and \"method\"");
       std::string ref;
-      if (!refText(b["target"], ref)) return fail(at + ".target: expected a reference");
+      if (!refText(b["target"], ref)) return fail(at() + ".target: expected a reference");
       GameObject* target = lookup_ ? lookup_(ref) : nullptr;
-      if (!target) return fail(at + ".target: no object \"" + ref + "\"");
+      if (!target) return fail(at() + ".target: no object \"" + ref + "\"");
       EventArg arg;
       if (b.contains("arg")) {
         const json& a = b["arg"];
         if (a.is_boolean()) arg = EventArg::of(a.get<bool>());
         else if (a.is_number_integer() && a.get<double>() >= INT_MIN && a.get<double>() <= INT_MAX) arg = EventArg::of(a.get<int>());
         else if (a.is_number_float() && std::isfinite(a.get<double>())) arg = EventArg::of(a.get<float>());
-        else return fail(at + ".arg: expected a boolean, a whole number or a number, got " + kindOf(a));
+        else return fail(at() + ".arg: expected a boolean, a whole number or a number, got " + kindOf(a));
       }
       // The operation must exist now: a binding that can never run is a set-up error.
       const std::string component = b.value("component", std::string());
@@ -189,10 +191,10 @@ class Reader final : public FieldVisitor {
           on = c.get();
           break;
         }
-      if (!on) return fail(at + ".component: \"" + ref + "\" has no component \"" + component + "\"");
+      if (!on) return fail(at() + ".component: \"" + ref + "\" has no component \"" + component + "\"");
       const MethodSet methods = EventList::findMethods(*on, method);
-      if (!methods.any()) return fail(at + ".method: " + component + " has no operation \"" + method + "\"");
-      if (!methods.accepts(arg)) return fail(at + ".arg: " + component + "." + method + " takes no argument of this kind");
+      if (!methods.any()) return fail(at() + ".method: " + component + " has no operation \"" + method + "\"");
+      if (!methods.accepts(arg)) return fail(at() + ".arg: " + component + "." + method + " takes no argument of this kind");
       list.addBinding(EventBinding{target, component, method, arg});
     }
   }
@@ -219,7 +221,7 @@ class Reader final : public FieldVisitor {
     wrapped.reserve(j->size());
     for (const json& el : *j) wrapped.push_back(json{{"", el}});
     for (size_t i = 0; i < wrapped.size() && !failed_; ++i) {
-      frames_.push_back(Frame{&wrapped[i], path(n) + "[" + std::to_string(i) + "]", {}});
+      frames_.push_back(Frame{&wrapped[i], n, i, {}});
       l.visitElement(l.list, i, *this);
       frames_.pop_back();
     }
@@ -253,7 +255,7 @@ class Reader final : public FieldVisitor {
       j = nullptr;
     }
     // Absent structs keep their defaults: visit them against an empty object.
-    frames_.push_back(Frame{j ? j : &empty_, path(n), {}});
+    frames_.push_back(Frame{j ? j : &empty_, n, kNoIndex, {}});
   }
   void endStruct() override {
     checkUnused();
@@ -262,15 +264,24 @@ class Reader final : public FieldVisitor {
 
  private:
   static constexpr size_t kMaxListLength = 1u << 20;
+  static constexpr size_t kNoIndex = static_cast<size_t>(-1);
   struct Frame {
     const json* value;
-    std::string where;
+    const char* name;  // the struct or list field this frame reads ("" for the root, list elements' own)
+    size_t index;      // the element's index in that list, or kNoIndex
     std::set<std::string> used;
   };
 
+  // The text path of field n of the innermost frame ("" for the frame itself): built on a
+  // problem only.
   std::string path(const char* n) const {
-    if (*n == '\0') return frames_.back().where;  // list element
-    return frames_.back().where + "." + n;
+    std::string s = where_;
+    for (const Frame& f : frames_) {
+      if (*f.name) s += std::string(".") + f.name;
+      if (f.index != kNoIndex) s += "[" + std::to_string(f.index) + "]";
+    }
+    if (*n) s += std::string(".") + n;
+    return s;
   }
   // The value given for field n, or null when it is absent (or after a failure). A value given
   // for run-time state is an error: files hold settings only, the component owns its state.
@@ -297,6 +308,7 @@ class Reader final : public FieldVisitor {
 
   const RefLookup& lookup_;
   std::string& error_;
+  const std::string& where_;
   std::vector<Frame> frames_;
   json empty_ = json::object();
   bool failed_ = false;

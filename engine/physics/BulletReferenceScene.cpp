@@ -70,6 +70,19 @@ int BulletReferenceScene::addCapsule(const Vec3& p, const Quat& q, float radius,
   return impl_->add(std::make_unique<btCapsuleShape>(radius, std::max(0.0f, height - 2 * radius)), toBt(p, q), mass);
 }
 
+int BulletReferenceScene::addBoxCompound(const Vec3& p, const std::vector<Vec3>& centres, const Vec3& size, float mass) {
+  auto compound = std::make_unique<btCompoundShape>(centres.size() > 8, static_cast<int>(centres.size()));
+  const btVector3 half = toBt(size * 0.5f);
+  const btScalar minHalf = std::min(half.x(), std::min(half.y(), half.z()));
+  for (const Vec3& c : centres) {
+    auto box = std::make_unique<btBoxShape>(half);
+    box->setMargin(std::min(btScalar(0.04), std::max(btScalar(0.0005), minHalf * btScalar(0.2))));
+    compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(c)), box.get());
+    impl_->shapes.push_back(std::move(box));
+  }
+  return impl_->add(std::move(compound), toBt(p, Quat::identity()), mass);
+}
+
 void BulletReferenceScene::setFriction(int body, float f) {
   impl_->bodies[static_cast<size_t>(body)]->setFriction(f);
 }

@@ -6,6 +6,7 @@
 #include "engine/math/Vec3.h"
 
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -21,6 +22,9 @@ class BulletReferenceScene {
   int addSphere(const Vec3& position, float radius, float mass);
   // A capsule along y, full height including caps.
   int addCapsule(const Vec3& position, const Quat& rotation, float radius, float height, float mass);
+  // One body of equal boxes (full size, centres in the body's frame) in a compound shape, as
+  // our layer builds a body with many colliders. Inertia from the compound's bounding box.
+  int addBoxCompound(const Vec3& position, const std::vector<Vec3>& centres, const Vec3& size, float mass);
   // A D6 joint (generic 6-DoF spring2) with all linear axes locked and the angular axes limited
   // to +-limitDeg, with angular drives (spring, damper) toward the current relative pose.
   // Returns the joint index.

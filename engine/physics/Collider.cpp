@@ -364,4 +364,9 @@ std::string CapsuleCollider::checkFields() const {
   return {};
 }
 
+std::string MeshCollider::checkFields() const {
+  if (vertices_.size() <= kMaxVertices) return {};
+  return "vertices: at most " + std::to_string(kMaxVertices) + " points, got " + std::to_string(vertices_.size());
+}
+
 }  // namespace engine

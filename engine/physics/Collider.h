@@ -175,6 +175,7 @@ class MeshCollider final : public Collider {
  public:
   static constexpr size_t kMaxVertices = 4096;
   void visit(FieldVisitor& v) override;
+  std::string checkFields() const override;  // at most kMaxVertices points (the hull's cost)
   ColliderKind kind() const override { return ColliderKind::Mesh; }
   bool convex() const { return convex_; }
   void setConvex(bool c) { convex_ = c; }

@@ -15,21 +15,22 @@ using namespace physics_detail;
 
 namespace {
 
-// Calls f on every enabled component of g (index loop: handlers may add or remove components).
+// Calls f on every enabled contact listener of g, in component order; the others have no hook
+// to call. Index loop over the live list: handlers may add or remove components.
 template <class F>
 void deliverToObject(GameObject& g, Scene& scene, bool runStarts, F&& f) {
   Ref<GameObject> ref(g);
   for (size_t i = 0;; ++i) {
     GameObject* go = ref.get();
-    if (!go || i >= go->components().size()) return;
-    if (!go->components()[i]->isActiveAndEnabled()) continue;
+    if (!go || i >= go->contactListeners().size()) return;
+    if (!go->contactListeners()[i]->isActiveAndEnabled()) continue;
     if (runStarts) {
       // Every component has had its first update before its first event.
       scene.runFirstUpdates();
       go = ref.get();
-      if (!go || i >= go->components().size()) return;
+      if (!go || i >= go->contactListeners().size()) return;
     }
-    Component* c = go->components()[i].get();
+    Component* c = go->contactListeners()[i];
     if (c->isActiveAndEnabled()) f(*c);
   }
 }

@@ -192,10 +192,10 @@ void Rigidbody::setMaxDepenetrationVelocity(float v) {
   if (state_->world) state_->world->structureDirty = true;  // the world notes whether any body caps
 }
 void Rigidbody::setSolverIterations(int n) {
-  solverIterations_ = std::max(1, n);
+  solverIterations_ = std::clamp(n, 1, kMaxSolverIterations);
   if (state_->world) state_->world->structureDirty = true;
 }
-void Rigidbody::setSolverVelocityIterations(int n) { solverVelocityIterations_ = std::max(1, n); }
+void Rigidbody::setSolverVelocityIterations(int n) { solverVelocityIterations_ = std::clamp(n, 1, kMaxSolverIterations); }
 void Rigidbody::setCollisionDetectionMode(CollisionDetectionMode m) {
   if (m == collisionDetectionMode_) return;
   collisionDetectionMode_ = m;
@@ -275,7 +275,12 @@ std::string Rigidbody::checkFields() const {
   if (!(mass_ > 0.0f)) return "mass: must be > 0 kg, got " + formatFloat(mass_);
   if (!(drag_ >= 0.0f)) return "drag: must be >= 0, got " + formatFloat(drag_);
   if (!(angularDrag_ >= 0.0f)) return "angularDrag: must be >= 0, got " + formatFloat(angularDrag_);
-  return {};
+  const auto iterations = [](const char* name, int n) {
+    if (n >= 1 && n <= kMaxSolverIterations) return std::string();
+    return std::string(name) + ": must be 1.." + std::to_string(kMaxSolverIterations) + ", got " + std::to_string(n);
+  };
+  if (std::string p = iterations("solverIterations", solverIterations_); !p.empty()) return p;
+  return iterations("solverVelocityIterations", solverVelocityIterations_);
 }
 
 }  // namespace engine

@@ -47,7 +47,8 @@ class Rigidbody final : public Component {
   ~Rigidbody() override;
 
   void visit(FieldVisitor& v) override;
-  std::string checkFields() const override;  // mass > 0 kg, drags >= 0
+  // mass > 0 kg, drags >= 0, iteration counts 1..kMaxSolverIterations.
+  std::string checkFields() const override;
   void onEnable() override;
   void onDisable() override;
 
@@ -102,9 +103,12 @@ class Rigidbody final : public Component {
   float maxDepenetrationVelocity() const { return maxDepenetrationVelocity_; }
   void setMaxDepenetrationVelocity(float);
   // Bullet has one iteration count for the whole world: the highest requested by any body.
+  // Each iteration costs a pass over every contact and joint of the world, so a count beyond
+  // kMaxSolverIterations is refused at load and clamped by the setter (1..255).
+  static constexpr int kMaxSolverIterations = 255;
   int solverIterations() const { return solverIterations_; }
   void setSolverIterations(int);
-  // Stored for the designer; Bullet's solver has a single iteration count.
+  // Stored for the designer; Bullet's solver has a single iteration count. Same range.
   int solverVelocityIterations() const { return solverVelocityIterations_; }
   void setSolverVelocityIterations(int);
   CollisionDetectionMode collisionDetectionMode() const { return collisionDetectionMode_; }

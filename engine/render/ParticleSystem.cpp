@@ -1,5 +1,6 @@
 #include "engine/render/ParticleSystem.h"
 
+#include "engine/math/MathUtil.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/Transform.h"
 
@@ -10,7 +11,7 @@ namespace engine {
 
 namespace {
 constexpr float kGravity = 9.81f;  // m/s^2, standard gravity
-constexpr int kParticleCap = 100000;  // upper bound of maxParticles
+constexpr int kParticleCap = ParticleSystem::kMaxParticles;  // run-time clamp of maxParticles
 }  // namespace
 
 void ParticleSystem::visit(FieldVisitor& v) {
@@ -34,6 +35,17 @@ void ParticleSystem::visit(FieldVisitor& v) {
   // the whole cycle's count again at once.
   v.state("emittedInCycle", emittedInCycle_);
   v.state("particleCount", liveCount_);
+}
+
+std::string ParticleSystem::checkFields() const {
+  const auto count = [](const char* name, int n) {
+    if (n >= 0 && n <= kMaxParticles) return std::string();
+    return std::string(name) + ": must be 0.." + std::to_string(kMaxParticles) + ", got " + std::to_string(n);
+  };
+  if (std::string p = count("maxParticles", maxParticles); !p.empty()) return p;
+  if (std::string p = count("burstCount", burstCount); !p.empty()) return p;
+  if (!(emissionRate >= 0.0f)) return "emissionRate: must be >= 0 per second, got " + formatFloat(emissionRate);
+  return {};
 }
 
 void ParticleSystem::onEnable() { awakePending_ = true; }

@@ -39,7 +39,11 @@ struct Particle {
 class ParticleSystem final : public Component {
   ZOV_COMPONENT(ParticleSystem)
  public:
+  // Live particles are stored and moved one by one, so the counts that size that work are
+  // bounded: maxParticles and burstCount 0..kMaxParticles, emissionRate >= 0 per second.
+  static constexpr int kMaxParticles = 100000;
   void visit(FieldVisitor& v) override;
+  std::string checkFields() const override;
   void onEnable() override;
   void onUpdate() override;
 

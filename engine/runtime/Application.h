@@ -62,6 +62,12 @@ class Application final : public WorldSystem {
   int antiAliasing() const { return antiAliasing_; }
   void setAntiAliasing(int samples) { antiAliasing_ = samples < 0 ? 0 : samples; }
 
+  // --- failed writes of persistent data ---
+  // The game counts every write into the data folder that failed (it logs why itself); the
+  // front end reads the count when the run ends, so a run that lost a save does not look clean.
+  void notePersistentWriteFailure() { ++persistentWriteFailures_; }
+  int persistentWriteFailures() const { return persistentWriteFailures_; }
+
  private:
   Environment env_;
   std::filesystem::path dataDirOverride_;
@@ -69,6 +75,7 @@ class Application final : public WorldSystem {
   DeviceType deviceType_ = DeviceType::Desktop;
   float refreshRate_ = 90.0f;
   int antiAliasing_ = 0;
+  int persistentWriteFailures_ = 0;
 };
 
 }  // namespace engine

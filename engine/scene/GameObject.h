@@ -90,7 +90,11 @@ class GameObject final : public Object {
   // counted from when it is added until it is destroyed, enabled or not, so a listener that is
   // disabled while touching keeps its pair (and gets a stay, not a second begin, when enabled
   // again). The physics world hears when this changes (SceneListener::onContactListenersChanged).
-  bool hasContactListeners() const { return contactListeners_ != 0; }
+  bool hasContactListeners() const { return !contactListeners_.empty(); }
+  // Those components, in the order they were added (their order in components()): contact
+  // delivery walks these alone, so an object with many colliders and one listener costs one call
+  // per event, not one per component.
+  const std::vector<Component*>& contactListeners() const { return contactListeners_; }
 
   // Objects kept across scene loads (only root objects; a child follows its root).
   void setKeepOnSceneLoad(bool keep) { keepOnLoad_ = keep; }
@@ -114,7 +118,7 @@ class GameObject final : public Object {
   bool tornDown_ = false;
   uint64_t sequence_ = 0;
   size_t storeIndex_ = 0;  // index in the scene's object store
-  uint32_t contactListeners_ = 0;  // live components with listensToContacts()
+  std::vector<Component*> contactListeners_;  // live components with listensToContacts()
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -467,9 +467,15 @@ void Scene::layerChanged(GameObject& g) {
 void Scene::countContactListener(Component& c, int delta) {
   if (!c.listensToContacts()) return;
   GameObject& g = *c.gameObject_;
-  const bool before = g.contactListeners_ != 0;
-  g.contactListeners_ = static_cast<uint32_t>(static_cast<int64_t>(g.contactListeners_) + delta);
-  if (before == (g.contactListeners_ != 0)) return;
+  const bool before = !g.contactListeners_.empty();
+  // Components are attached at the end of the list, so appending keeps the component order.
+  if (delta > 0) {
+    g.contactListeners_.push_back(&c);
+  } else if (auto it = std::find(g.contactListeners_.begin(), g.contactListeners_.end(), &c);
+             it != g.contactListeners_.end()) {
+    g.contactListeners_.erase(it);
+  }
+  if (before == !g.contactListeners_.empty()) return;
   for (SceneListener* l : listeners_) l->onContactListenersChanged(g);
 }
 

@@ -134,8 +134,8 @@ class Scene {
   void endBuild();
   void tagChanged(GameObject& g, const std::string& oldTag);
   void layerChanged(GameObject& g);
-  // Bookkeeping of GameObject::contactListeners_: called once when a component is attached and
-  // once when it is marked destroyed.
+  // Bookkeeping of GameObject::contactListeners_: called once when a component is attached
+  // (delta +1) and once when it is marked destroyed (-1).
   void countContactListener(Component& c, int delta);
   void notifyParentChanged(Transform& t);
   void addRoot(GameObject& g) { roots_.push_back(&g); }

@@ -111,6 +111,18 @@ TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
   std::ofstream(dir / "light.json") << R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody", "mass": -2}]}]})";
   std::ofstream(dir / "ball.json") << R"({"objects": [{"name": "A", "components": [{"type": "SphereCollider", "radius": 0}]}]})";
   std::ofstream(dir / "layer.json") << R"({"objects": [{"name": "A", "layer": 4294967296}]})";
+  // Fields that size the work of every step or frame: refused at load, not run for ever.
+  const auto one = [&dir](const std::string& file, const std::string& component) {
+    std::ofstream(dir / file) << R"({"objects": [{"name": "A", "components": [)" + component + "]}]}";
+  };
+  one("iterations.json", R"({"type": "Rigidbody", "solverIterations": 2e9})");
+  one("velocity.json", R"({"type": "Rigidbody", "solverVelocityIterations": 0})");
+  one("particles.json", R"({"type": "ParticleSystem", "maxParticles": 100001})");
+  one("burst.json", R"({"type": "ParticleSystem", "burstCount": -1})");
+  one("rate.json", R"({"type": "ParticleSystem", "emissionRate": -5})");
+  std::string points = "[0, 0, 0]";
+  for (int i = 1; i <= 4096; ++i) points += ", [" + std::to_string(i) + ", 0, 0]";
+  one("hull.json", R"({"type": "MeshCollider", "vertices": [)" + points + "]}");
   std::string deep = R"({"objects": [)";
   for (int i = 0; i < 20000; ++i) deep += R"({"children": [)";
   for (int i = 0; i < 20000; ++i) deep += "]}";
@@ -157,6 +169,12 @@ TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
       {{"--scene", d + "/light.json"}, "light.json: objects[0] (A).components[0] (Rigidbody).mass: must be > 0 kg, got -2"},
       {{"--scene", d + "/ball.json"}, "(SphereCollider).radius: must be > 0 m, got 0"},
       {{"--scene", d + "/layer.json"}, "layer: expected an integer 0..31, got 4294967296"},
+      {{"--scene", d + "/iterations.json"}, "iterations.json: objects[0] (A).components[0] (Rigidbody).solverIterations: must be 1..255, got 2000000000"},
+      {{"--scene", d + "/velocity.json"}, "(Rigidbody).solverVelocityIterations: must be 1..255, got 0"},
+      {{"--scene", d + "/particles.json"}, "particles.json: objects[0] (A).components[0] (ParticleSystem).maxParticles: must be 0..100000, got 100001"},
+      {{"--scene", d + "/burst.json"}, "(ParticleSystem).burstCount: must be 0..100000, got -1"},
+      {{"--scene", d + "/rate.json"}, "(ParticleSystem).emissionRate: must be >= 0 per second, got -5"},
+      {{"--scene", d + "/hull.json"}, "hull.json: objects[0] (A).components[0] (MeshCollider).vertices: at most 4096 points, got 4097"},
       {{"--scene", "0", "--script", d + "/syntax.json"}, "syntax.json: timeline: malformed JSON (line 3, column 16"},
       // A timeline ending in the far future runs one hour of game time, not forever.
       {{"--scene", d + "/empty.json", "--script", d + "/far.json", "--fps", "1"},
@@ -195,6 +213,24 @@ TEST(RunCommand, DataDirWinsOverTheEnvironment) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir / "cli" / "container.zov"));
   EXPECT_FALSE(fs::exists(dir / "env"));
+}
+
+// A save the game cannot write (something that is not a file holds the lock's name) does not
+// stop the run, but the run does not pass for a clean one: its report is written, it exits 1.
+TEST(RunCommand, AFailedSaveMakesTheRunExitOne) {
+  const fs::path dir = scratch("failedsave");
+  fs::create_directories(dir / "data" / "container.zov.lock");
+  const RunResult r = run({"--scene", "0", "--quiet", "--steps", "2"}, dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("zov run: 1 save failed during the run (see the log)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.report["steps"], 2);
+  EXPECT_FALSE(fs::exists(dir / "data" / "container.zov"));
+  bool logged = false;
+  for (const json& line : r.report["log"]) logged |= line["text"].get<std::string>().rfind("Save failed: ", 0) == 0;
+  EXPECT_TRUE(logged);
+  // The same folder, usable again: a clean run.
+  fs::remove(dir / "data" / "container.zov.lock");
+  EXPECT_EQ(run({"--scene", "0", "--quiet", "--steps", "2"}, dir).code, 0);
 }
 
 TEST(RunCommand, SummaryOfTheDemoFromAFreshDataFolder) {

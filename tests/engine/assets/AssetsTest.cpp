@@ -174,6 +174,16 @@ TEST_F(AssetsFixture, BadFilesFailWithPathAndLeaveNothing) {
       {R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Probe", "count": 1, "poked": 0}]}]}]})",
        "objects[0] (X).children[0] (Y).components[0] (Probe).poked: run-time state"},
       {R"({"objects": [{"name": "X", "posiiton": [0, 0, 0]}]})", "objects[0].posiiton: unknown key"},
+      // Paths name every level down to the field, siblings and list elements by index.
+      {R"({"objects": [{"name": "X"}, {"name": "R", "children": [{"name": "A"}, {"name": "B", "children": [{"name": "C",
+          "components": [{"type": "Probe"}, {"type": "Probe", "count": "x"}]}]}]}]})",
+       "objects[1] (R).children[1] (B).children[0] (C).components[1] (Probe).count: expected an integer, got a string"},
+      {R"({"objects": [{"name": "X", "children": [{"name": "A"}, {"name": "B", "children": [{"bogus": 1}]}]}]})",
+       "objects[0] (X).children[1] (B).children[0].bogus: unknown key"},
+      {R"({"objects": [{"name": "X", "children": [{"name": "A", "children": 3}]}]})", "objects[0] (X).children[0] (A).children: expected an array"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "points": ["X", "Ghost"]}]}]})", "(Probe).points[1]: no object \"Ghost\""},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "onPoke": [{"target": "X", "component": "Probe", "method": "Poke"},
+          {"target": "X", "component": "Probe", "method": "Prod"}]}]}]})", "(Probe).onPoke[1].method: Probe has no operation \"Prod\""},
       {R"({"objects": [{"name": "X", "layer": 40}]})", "layer: expected an integer 0..31"},
       {R"({"objects": [{"name": "X", "template": "Missing"}]})", "cannot load template \"Missing\""},
       {R"({"objects": [{"name": "X", "template": "../etc/passwd"}]})", "cannot load template"},
@@ -204,6 +214,50 @@ TEST_F(AssetsFixture, BadFilesFailWithPathAndLeaveNothing) {
     EXPECT_EQ(world_.scene().objectCount(), before) << "half-loaded objects left behind for " << c.text.substr(0, 200);
     EXPECT_EQ(world_.scene().find("X"), nullptr);
   }
+}
+
+// Siblings come out in file order at every level (the creation order is the callback order),
+// and a tree as deep as the bound allows loads whole.
+TEST_F(AssetsFixture, DeepAndWideTreesKeepTheFileOrder) {
+  write("scenes/Deep.json", nested(Assets::kMaxHierarchyDepth - 1));
+  std::vector<GameObject*> roots;
+  std::string error;
+  ASSERT_TRUE(load("scenes/Deep.json", roots, error)) << error;
+  int depth = 0;
+  for (const Transform* t = &roots[0]->transform(); t; t = t->childCount() ? t->child(0) : nullptr) ++depth;
+  EXPECT_EQ(depth, Assets::kMaxHierarchyDepth);
+
+  write("scenes/Wide.json", R"({"objects": [{"name": "R", "children": [{"name": "A", "children": [{"name": "A1"}, {"name": "A2"}]},
+      {"name": "B"}]}, {"name": "S"}]})");
+  ASSERT_TRUE(load("scenes/Wide.json", roots, error)) << error;
+  ASSERT_EQ(roots.size(), 2u);
+  const Transform& r = roots[0]->transform();
+  const Transform& a = *r.find("A");
+  const GameObject* created[] = {roots[0], &a.gameObject(), &a.child(0)->gameObject(), &a.child(1)->gameObject(),
+                                 &r.child(1)->gameObject(), roots[1]};
+  const char* names[] = {"R", "A", "A1", "A2", "B", "S"};
+  for (size_t i = 0; i < std::size(created); ++i) {
+    EXPECT_EQ(created[i]->name(), names[i]);
+    if (i > 0) {
+      EXPECT_LT(created[i - 1]->instanceId(), created[i]->instanceId()) << names[i];
+    }
+  }
+}
+
+// A chain of templates, each the next one's copy, adds no level; it is bounded by file count.
+TEST_F(AssetsFixture, TemplateChainsAreBounded) {
+  const auto chain = [this](const std::string& prefix, int length) {
+    for (int i = 0; i < length; ++i)
+      write("templates/" + prefix + std::to_string(i) + ".json",
+            i + 1 < length ? R"({"root": {"template": ")" + prefix + std::to_string(i + 1) + "\"}}"
+                           : std::string(R"({"root": {"name": "End"}})"));
+  };
+  chain("Short", Assets::kMaxHierarchyDepth);
+  ASSERT_NE(assets_->templateObject("Short0"), nullptr);
+  EXPECT_FALSE(world_.log().contains("files deep"));
+  chain("Long", Assets::kMaxHierarchyDepth + 1);
+  EXPECT_EQ(assets_->templateObject("Long0"), nullptr);
+  EXPECT_TRUE(world_.log().contains("Template \"Long100\": templates nested more than 100 files deep"));
 }
 
 TEST_F(AssetsFixture, CloneRemapsInsideReferencesAndKeepsOutsideOnes) {
