@@ -94,6 +94,34 @@ __attribute__((noinline)) void measuredFrame(World& w) {
 }
 __attribute__((noinline)) void measuredFrame(BulletReferenceScene& s) { s.step(kH); }
 
+struct Measured {
+  double medianMs = 0;        // the median measured frame (ms)
+  double allocsPerFrame = 0;  // heap allocations per measured frame
+};
+
+// Warms up, then times the benchmark's frames one by one; `steer` runs before every frame,
+// outside the timing and the allocation count.
+template <class Steer, class Warm, class Frame>
+Measured measureFrames(benchmark::State& state, Steer&& steer, Warm&& warmFrame, Frame&& frame) {
+  for (int i = 0; i < kWarmup; ++i) {
+    steer();
+    warmFrame();
+  }
+  std::vector<double> times;
+  times.reserve(kMeasured);
+  uint64_t allocs = 0;
+  for (auto _ : state) {
+    steer();
+    const uint64_t a0 = zovbench::allocationCount();
+    const auto t0 = std::chrono::steady_clock::now();
+    frame();
+    const auto t1 = std::chrono::steady_clock::now();
+    allocs += zovbench::allocationCount() - a0;
+    times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  return {median(times), static_cast<double>(allocs) / static_cast<double>(times.size())};
+}
+
 void BM_Ours(benchmark::State& state, int n, bool walking) {
   World w;
   w.time().setFixedDeltaTime(kH);
@@ -136,27 +164,10 @@ void BM_Ours(benchmark::State& state, int n, bool walking) {
     for (int c = 0; c < n; ++c) spheres[static_cast<size_t>(c)]->setAngularVelocity(spinAt(c, s, walking));
     ++s;
   };
-  for (int i = 0; i < kWarmup; ++i) {
-    steer();
-    w.frame(kH);
-  }
-  std::vector<double> times;
-  times.reserve(kMeasured);
-  uint64_t allocs = 0;
-  for (auto _ : state) {
-    steer();
-    const uint64_t a0 = zovbench::allocationCount();
-    const auto t0 = std::chrono::steady_clock::now();
-    measuredFrame(w);
-    const auto t1 = std::chrono::steady_clock::now();
-    allocs += zovbench::allocationCount() - a0;
-    times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  const double apf = static_cast<double>(allocs) / static_cast<double>(times.size());
-  const double ms = median(times);
-  record(key("ours", n, walking), ms, apf);
-  state.counters["allocs_per_step"] = apf;
-  state.counters["ms_per_character"] = ms / n;
+  const Measured m = measureFrames(state, steer, [&] { w.frame(kH); }, [&] { measuredFrame(w); });
+  record(key("ours", n, walking), m.medianMs, m.allocsPerFrame);
+  state.counters["allocs_per_step"] = m.allocsPerFrame;
+  state.counters["ms_per_character"] = m.medianMs / n;
 }
 
 // One figure as Bullet alone: the template's 15 bone bodies (each by its largest piece, with
@@ -244,25 +255,9 @@ void BM_Bullet(benchmark::State& state, int n, bool walking) {
     for (int c = 0; c < n; ++c) s.setAngularVelocity(spheres[static_cast<size_t>(c)], spinAt(c, st, walking));
     ++st;
   };
-  for (int i = 0; i < kWarmup; ++i) {
-    steer();
-    s.step(kH);
-  }
-  std::vector<double> times;
-  times.reserve(kMeasured);
-  uint64_t allocs = 0;
-  for (auto _ : state) {
-    steer();
-    const uint64_t a0 = zovbench::allocationCount();
-    const auto t0 = std::chrono::steady_clock::now();
-    measuredFrame(s);
-    const auto t1 = std::chrono::steady_clock::now();
-    allocs += zovbench::allocationCount() - a0;
-    times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  const double apf = static_cast<double>(allocs) / static_cast<double>(times.size());
-  record(key("bullet", n, walking), median(times), apf);
-  state.counters["allocs_per_step"] = apf;
+  const Measured m = measureFrames(state, steer, [&] { s.step(kH); }, [&] { measuredFrame(s); });
+  record(key("bullet", n, walking), m.medianMs, m.allocsPerFrame);
+  state.counters["allocs_per_step"] = m.allocsPerFrame;
 }
 
 }  // namespace
