@@ -23,6 +23,9 @@
 #include "game/GameComponents.h"
 #include "game/flow/GameFlowComponents.h"
 #include "interaction/InteractionComponents.h"
+#include "npc/NPCDamageComponents.h"
+#include "ragdoll/CharacterLayers.h"
+#include "ragdoll/NPCBodyComponents.h"
 #include "player/FallLimit.h"
 #include "vehicles/VehicleComponents.h"
 #include "player/PlayerComponents.h"
@@ -66,7 +69,9 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   w.addSystem<engine::XRSystem>(w, std::move(device));
   engine::Application& app = w.addSystem<engine::Application>();
   if (!options.dataDir.empty()) app.setDataDirOverride(options.dataDir);
-  configurePlayerLayers(w.addSystem<engine::PhysicsWorld>(w));
+  engine::PhysicsWorld& physics = w.addSystem<engine::PhysicsWorld>(w);
+  configurePlayerLayers(physics);
+  configureCharacterLayers(physics);
   registerHumanoidAssets(engine::AnimationSystem::of(w).assets());
   w.addSystem<engine::NavigationSystem>(w);
   // Silent until a viewer installs an output backend; the state is the same either way.
@@ -84,6 +89,8 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerCoreComponents(r);
   registerPlayerComponents(r);
   registerInteractionComponents(r);
+  registerNPCBodyComponents(r);
+  registerNPCDamageComponents(r);
   registerActiveRagdollComponents(r);
   registerVehicleComponents(r);
   registerGameComponents(r);

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,35 @@ json componentFields(engine::Component& c, const engine::Assets* assets) {
 
 }  // namespace
 
+std::string poseHash(engine::World& w) {
+  // FNV-1a, 64 bits, over the bit patterns of each body's world position (x, y, z) and rotation
+  // (x, y, z, w), in the report's object order: equal hashes mean equal poses to the last bit.
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 4; ++i) {
+      h ^= (bits >> (8 * i)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  };
+  std::vector<engine::Component*> all;
+  w.scene().findObjectsOfType(all, true);
+  const engine::Assets* assets = engine::Assets::get(w);
+  const engine::GameObject* last = nullptr;
+  for (engine::Component* c : all) {
+    engine::GameObject& g = c->gameObject();
+    if (&g == last || !dynamic_cast<engine::Rigidbody*>(c) || (assets && assets->isTemplatePart(g))) continue;
+    last = &g;
+    const engine::Vec3 p = g.transform().position();
+    const engine::Quat q = g.transform().rotation();
+    for (float v : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) mix(v);
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
 std::string buildReport(engine::World& w, long steps, const std::vector<std::string>& fieldTypes) {
   json out;
   out["steps"] = steps;
@@ -116,6 +148,7 @@ std::string buildReport(engine::World& w, long steps, const std::vector<std::str
     objects.push_back(std::move(o));
   }
   out["objects"] = std::move(objects);
+  out["poseHash"] = poseHash(w);
   // Only when something was non-finite: a clean run's report keeps its exact text.
   if (!nonFinite.empty()) out["nonFinite"] = std::move(nonFinite);
   json log = json::array();

@@ -2,7 +2,8 @@
 // The run report (stable format, documented in docs/timeline.md):
 // {"steps": N, "physicsSteps": M, "time": seconds, "objects": [{"name", "path", "tag",
 //  "position", "rotation", "velocity", "angularVelocity"}...], "log": [{"level", "text"}...]}
-// with one entry per object that carries a rigid body, in creation order.
+// with one entry per object that carries a rigid body, in creation order, and "poseHash":
+// poseHash(w).
 //
 // With component type names in `fieldTypes`, each listed object also carries
 // "components": {"Type": {"field": value, ...}} for its components of those types (every
@@ -16,6 +17,10 @@
 #include <vector>
 
 namespace zovapp {
+
+// 16 hex digits hashing the exact bits of every body's world pose (the report's objects with a
+// rigid body, in its order): two runs with equal hashes ended in the same poses bit for bit.
+std::string poseHash(engine::World& w);
 
 std::string buildReport(engine::World& w, long steps, const std::vector<std::string>& fieldTypes = {});
 

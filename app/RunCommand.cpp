@@ -34,7 +34,7 @@ OptionTable runOptions(RunOptions& o) {
   t.text("scene", "<index|file>", o.scene, "build index in content/scenes.json, or a scene file (required)");
   t.integer("steps", "N", o.steps, 0, kMaxRunSteps,
             "frames to run (default: the script's length plus half a second, at most one\n"
-            "hour of game time; without a script one second)",
+            "hour of game time; a recorded script's frame count; without a script one second)",
             &o.stepsGiven);
   t.text("script", "timeline.json", o.script, "timeline of head and hand poses, buttons and axes");
   t.text("report", "out.json", o.report, "write the report there (checked writable before the run)");
@@ -138,6 +138,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 2;
   }
   const double scriptEnd = timeline.duration();
+  // A recorded session replays at the frame times it ran at; the frames after them use --fps.
+  const std::vector<float> recordedFrameTimes = timeline.frameTimes();
   auto device = std::make_unique<engine::ScriptedXRDevice>(std::move(timeline));
 
   std::optional<ProgressLine> progress;
@@ -172,7 +174,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   int64_t steps = o.steps;
   if (!o.stepsGiven) {
     const double fps = static_cast<double>(o.fps);
-    const double wanted = o.script.empty() ? fps : std::ceil((scriptEnd + 0.5) * fps);
+    const double wanted = o.script.empty()                ? fps
+                          : !recordedFrameTimes.empty() ? static_cast<double>(recordedFrameTimes.size())
+                                                        : std::ceil((scriptEnd + 0.5) * fps);
     const double cap = kDefaultRunSeconds * fps;
     if (wanted > cap) {
       steps = static_cast<int64_t>(cap);
@@ -193,7 +197,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   const float frameTime = 1.0f / static_cast<float>(o.fps);
   if (errIsTerminal && !o.quiet) progress.emplace(err, steps, static_cast<double>(frameTime));
   for (int64_t i = 0; i < steps; ++i) {
-    world.frame(frameTime);
+    world.frame(static_cast<size_t>(i) < recordedFrameTimes.size() ? recordedFrameTimes[static_cast<size_t>(i)]
+                                                                    : frameTime);
     if (summary) summary->afterFrame();
     if (progress) progress->update(i + 1);
   }

@@ -261,7 +261,7 @@ void ZovGrabInteractable::handStep(HandSide side) {
         forceGrabIKZone->OnSelectEnter(left, true);
         h.forced = false;
       } else {
-        CallIKZones(true, false, false);
+        CallIKZones(true, left, false);  // the zones serve the hand that grabs
       }
       grab(side);
     }
@@ -541,8 +541,13 @@ void ZovGrabInteractable::WhileGrabbed() {
 // --- lifecycle ---
 
 void ZovGrabInteractable::onDisable() {
-  for (HandSide side : kHandSides)
-    if (hand(side).attach) release(side);
+  // Runs before onDestroy too. The zones are told first: a zone left selected would tell a
+  // firearm it is still held by a hand that holds nothing.
+  for (HandSide side : kHandSides) {
+    GrabHand& h = hand(side);
+    if (h.grabbed) CallIKZones(false, isLeft(side), false);
+    if (h.grabbed || h.attach) release(side);
+  }
   // The two-hand tracker is a separate component that would keep turning the object towards a
   // stale axis once this component stops stepping.
   if (ignoreTransformAxis || twoHandAxis || (ptBoth && ptBoth->Active)) clearTwoHandAxes();

@@ -4,6 +4,7 @@
 #include "engine/scene/Scene.h"
 #include "interaction/ZovGrabInteractable.h"
 #include "interaction/ZovInteractor.h"
+#include "player/BodyRef.h"
 #include "player/HandAnimation.h"
 #include "player/VRRig.h"
 
@@ -52,9 +53,15 @@ void ZovIKZone::onFirstUpdate() {
       sides[sideIndex(s)].hand = g->getComponent<ZovInteractor>();
   if (!interactable) interactable = grabOnParent(transform());
   if (ZovGrabInteractable* g = interactable.get()) g->markIKZoneInUse();
-  if (!handAnimation)
-    if (engine::GameObject* player = scene().findWithTag("Player"))
-      handAnimation = player->getComponentInChildren<HandAnimation>();
+  // The avatar's finger animation and rig come from the BodyRef on the rig root; a rig without
+  // a BodyRef (a bare hand model) still has its HandAnimation found on or below the root.
+  if (engine::GameObject* player = scene().findWithTag("Player")) {
+    if (const BodyRef* body = player->getComponent<BodyRef>()) {
+      if (!handAnimation) handAnimation = body->handAnimation;
+      if (!animationRig) animationRig = body->vrRig;
+    }
+    if (!handAnimation) handAnimation = player->getComponentInChildren<HandAnimation>();
+  }
   if (engine::Animator* a = animator.get()) {
     for (HandSide s : kHandSides) {
       Side& side = sides[sideIndex(s)];
@@ -97,16 +104,12 @@ void ZovIKZone::serve(HandSide s, ZovGrabInteractable& g) {
 void ZovIKZone::OnSelectEnter(bool left, bool forced) {
   ZovGrabInteractable* g = interactable.get();
   if (!g) return;
-  // A forced grab names its hand and is served regardless of touch; a normal grab (left and
-  // forced false) is served for the hand that holds the grabbable and touches this free zone,
-  // the left hand first.
-  for (HandSide s : kHandSides) {
-    const bool named = forced && isLeft(s) == left;
-    if (named || (g->holds(s) && sides[sideIndex(s)].hover && !ikZoneTaken)) {
-      serve(s, *g);
-      return;
-    }
-  }
+  const HandSide s = sideOf(left);
+  // A forced grab is served regardless of touch. A normal grab is served for the named hand,
+  // the one that has just grabbed, when it holds the grabbable, touches this zone and the zone
+  // is free: the other hand may still touch the zone while holding elsewhere on the object,
+  // and must not be handed the pose instead of the grabbing hand.
+  if (forced || (g->holds(s) && sides[sideIndex(s)].hover && !ikZoneTaken)) serve(s, *g);
 }
 
 void ZovIKZone::OnSelectExit(bool left) {

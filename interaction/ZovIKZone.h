@@ -10,9 +10,13 @@
 // `hand` is the side's posed hand root). A zone without `animator` has no hand references and
 // hands no finger pose over; it still serves the grip.
 //
-// handAnimation is designer-set or, when unset, the HandAnimation on the object tagged
-// "Player" or below it. animationRig is designer-set; without it the hand roots are used with
-// no offset.
+// handAnimation and animationRig are designer-set or, when unset, taken from the BodyRef on the
+// object tagged "Player" (handAnimation falls back to the HandAnimation on or below that object
+// when it has no BodyRef). Without a rig the hand roots are used with no attach offset.
+//
+// Whoever holds the grabbable tells its zones: the grabbable calls OnSelectEnter with the hand
+// that has just grabbed and OnSelectExit when a hand lets go, and also when it is disabled or
+// destroyed while held; a zone whose grabbable is gone releases itself once from its own frame.
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
@@ -49,9 +53,9 @@ class ZovIKZone final : public engine::Component {
   void onTriggerExit(engine::Collider& other) override;
   void onDestroy() override;
 
-  // Offer the zone to a hand that has just grabbed: the left hand when (left and forced) or the
-  // grabbable's left hand holds, touches this zone and the zone is free; else the right hand on
-  // the mirrored terms; else nothing.
+  // Offer the zone to the hand that has just grabbed (left: the left hand). Forced: served
+  // regardless of touch. Otherwise served when that hand holds the grabbable, touches this
+  // zone and the zone is free; else nothing.
   void OnSelectEnter(bool left, bool forced);
   // Release the zone from that hand (no-op when it does not serve it).
   void OnSelectExit(bool left);

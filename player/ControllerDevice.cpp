@@ -9,7 +9,7 @@ ControllerDevice ControllerDevice::find(engine::World& w, XRHand node) {
   ControllerDevice d;
   d.node_ = node;
   engine::XRDevice* dev = engine::XRSystem::device(w);
-  if (!dev || !dev->state().hand(node).tracked) return d;
+  if (!dev || !dev->state().hand(node).connected) return d;
   d.world_ = &w;
   d.device_ = dev;
   d.acquiredAtStep_ = w.time().physicsStepCount();
@@ -21,7 +21,7 @@ const engine::XRControllerState* ControllerDevice::state() const {
   const engine::XRDevice* current = engine::XRSystem::device(*world_);
   if (current != device_) return nullptr;  // the world's device was replaced: this one is gone
   const engine::XRControllerState& s = current->state().hand(node_);
-  return s.tracked ? &s : nullptr;
+  return s.connected ? &s : nullptr;
 }
 
 bool ControllerDevice::isValid() const { return state() != nullptr; }

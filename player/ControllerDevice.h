@@ -1,8 +1,10 @@
 #pragma once
 // ControllerDevice: a handle to one hand controller of the world's XR device, the only way game
 // code reads a controller or pulses it. A handle is valid while the device it was found on is
-// still the world's device and the controller is tracked; a controller that drops out makes the
-// handle invalid, and the owner looks it up again (find) when it wants it back.
+// still the world's device and the controller is connected; a controller that drops out makes
+// the handle invalid, and the owner looks it up again (find) when it wants it back. A connected
+// controller whose pose is lost for a while (out of the cameras' view) keeps a valid handle:
+// its buttons and axes read on.
 //
 // Reads through an invalid handle fail: they return false and store the neutral value (0, false,
 // a zero vector). Haptic pulses through an invalid handle are lost silently.
@@ -21,7 +23,7 @@ class ControllerDevice {
   ControllerDevice() = default;
 
   // The controller at `node` of w's XR device; an invalid handle when w has no device or the
-  // controller is not tracked right now.
+  // controller is not connected right now.
   static ControllerDevice find(engine::World& w, engine::XRHand node);
 
   bool isValid() const;

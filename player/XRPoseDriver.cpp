@@ -8,9 +8,11 @@ void XRPoseDriver::UpdatePose() {
   if (!dev) return;
   const engine::XRState& s = dev->state();
   const engine::XRPose* pose = &s.head;
-  if (source != Source::Head) {
+  if (source == Source::Head) {
+    if (!s.headPoseValid) return;  // lost tracking: the last pose holds
+  } else {
     const engine::XRControllerState& c = s.hand(source == Source::LeftHand ? engine::XRHand::Left : engine::XRHand::Right);
-    if (!c.tracked) return;
+    if (!c.connected || !c.poseValid) return;
     pose = &c.pose;
   }
   if (!engine::usablePose(*pose)) return;  // a broken sample: keep the last good pose

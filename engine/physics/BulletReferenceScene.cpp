@@ -98,6 +98,45 @@ void BulletReferenceScene::addJoint(int a, int b, const Vec3& anchor, float limi
   impl_->joints.push_back(std::move(j));
 }
 
+void BulletReferenceScene::addBallJoint(int a, int b, const Vec3& anchor) {
+  btRigidBody& ra = *impl_->bodies[static_cast<size_t>(a)];
+  btRigidBody& rb = *impl_->bodies[static_cast<size_t>(b)];
+  const btTransform world(btQuaternion::getIdentity(), toBt(anchor));
+  auto j = std::make_unique<btGeneric6DofSpring2Constraint>(ra, rb, ra.getWorldTransform().inverse() * world,
+                                                            rb.getWorldTransform().inverse() * world, RO_XYZ);
+  j->setLinearLowerLimit(btVector3(0, 0, 0));
+  j->setLinearUpperLimit(btVector3(0, 0, 0));
+  j->setAngularLowerLimit(btVector3(1, 1, 1));  // lower above upper: free
+  j->setAngularUpperLimit(btVector3(-1, -1, -1));
+  for (int i = 0; i < 3; ++i) {
+    j->setParam(BT_CONSTRAINT_STOP_ERP, btScalar(0.8), i);
+    j->setParam(BT_CONSTRAINT_STOP_CFM, btScalar(0), i);
+  }
+  impl_->world.addConstraint(j.get(), true);
+  impl_->joints.push_back(std::move(j));
+}
+
+void BulletReferenceScene::ignoreCollision(int a, int b) {
+  btRigidBody& ra = *impl_->bodies[static_cast<size_t>(a)];
+  btRigidBody& rb = *impl_->bodies[static_cast<size_t>(b)];
+  ra.setIgnoreCollisionCheck(&rb, true);
+  rb.setIgnoreCollisionCheck(&ra, true);
+}
+
+void BulletReferenceScene::setAngularVelocity(int i, const Vec3& w) {
+  btRigidBody& b = *impl_->bodies[static_cast<size_t>(i)];
+  b.setAngularVelocity(toBt(w));
+  b.activate(true);
+}
+
+void BulletReferenceScene::setAngularFactor(int i, const Vec3& f) {
+  impl_->bodies[static_cast<size_t>(i)]->setAngularFactor(toBt(f));
+}
+
+void BulletReferenceScene::keepAwake(int i) {
+  impl_->bodies[static_cast<size_t>(i)]->setActivationState(DISABLE_DEACTIVATION);
+}
+
 void BulletReferenceScene::step(float h) {
   if (h != impl_->lastH) {
     impl_->lastH = h;

@@ -25,6 +25,15 @@ class BulletReferenceScene {
   // to +-limitDeg, with angular drives (spring, damper) toward the current relative pose.
   void addJoint(int bodyA, int bodyB, const Vec3& worldAnchor, float limitDeg, float spring, float damper);
   void setFriction(int body, float friction);  // Bullet multiplies the two sides' values
+  // Linear axes locked, angular axes free (a wheel on its axle, a ball in its socket).
+  void addBallJoint(int bodyA, int bodyB, const Vec3& worldAnchor);
+  // The pair never collides (as PhysicsWorld::ignoreCollision).
+  void ignoreCollision(int bodyA, int bodyB);
+  void setAngularVelocity(int body, const Vec3& radPerSec);
+  // Per world axis, 0 stops rotation about it (a body held upright).
+  void setAngularFactor(int body, const Vec3& factor);
+  // The body never falls asleep.
+  void keepAwake(int body);
   void step(float h);
   Vec3 position(int body) const;
   Quat rotation(int body) const;

@@ -9,6 +9,17 @@
 
 namespace engine {
 
+Mat4 Camera::offCentreProjection() const {
+  // Mat4::perspective with the centre moved: x and y map [left, right] and [down, up] (as
+  // tangents, times the depth) onto -1..1.
+  Mat4 o = Mat4::perspective(90.0f, 1.0f, zNear, zFar);
+  o.m[0][0] = 2.0f / (tanRight - tanLeft);
+  o.m[1][1] = 2.0f / (tanUp - tanDown);
+  o.m[2][0] = -(tanRight + tanLeft) / (tanRight - tanLeft);
+  o.m[2][1] = -(tanUp + tanDown) / (tanUp - tanDown);
+  return o;
+}
+
 bool headCamera(World& world, Camera& camera) {
   GameObject* head = world.scene().findWithTag("MainCamera");
   if (!head) return false;

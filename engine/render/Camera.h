@@ -15,9 +15,16 @@ struct Camera {
   float fovY = 70.0f;    // degrees
   float zNear = 0.03f;   // m
   float zFar = 200.0f;   // m
+  // An off-centre frustum instead (a headset's eye): tangents of the angles to its left, right,
+  // top and bottom edges (left and down negative). Used when right > left and up > down; fovY
+  // and the aspect are then ignored.
+  float tanLeft = 0, tanRight = 0, tanUp = 0, tanDown = 0;
 
   Mat4 view() const { return Mat4::view(position, rotation); }
-  Mat4 projection(float aspect) const { return Mat4::perspective(fovY, aspect, zNear, zFar); }
+  Mat4 projection(float aspect) const {
+    return tanRight > tanLeft && tanUp > tanDown ? offCentreProjection() : Mat4::perspective(fovY, aspect, zNear, zFar);
+  }
+  Mat4 offCentreProjection() const;
   Mat4 viewProjection(float aspect) const { return projection(aspect) * view(); }
 };
 

@@ -117,6 +117,7 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
   if (!ctx.open(co, error)) return false;
   SceneRenderer renderer;
   if (!renderer.init(error)) return false;
+  if (options.onContext && !options.onContext(error)) return false;
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -183,6 +184,28 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
     const Mat4 inv = lastCam.viewProjection(static_cast<float>(ww) / static_cast<float>(wh)).inverse();
     const Vec3 from = inv.multiplyPoint({nx, ny, -1.0f}), to = inv.multiplyPoint({nx, ny, 1.0f});
     menus->setScreenPointer(from, to - from, pressed);
+  };
+
+  // The headset's eye images: one frame buffer, its colour the runtime's texture of the moment,
+  // a depth buffer of the eye's size.
+  GLuint eyeFbo = 0, eyeDepth = 0;
+  int eyeDepthW = 0, eyeDepthH = 0;
+  const ViewerOptions::EyeDrawer drawEye = [&](const Camera& eye, uint32_t texture, int ew, int eh) {
+    if (texture == 0 || ew <= 0 || eh <= 0) return;
+    if (!eyeFbo) glGenFramebuffers(1, &eyeFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, eyeFbo);
+    if (ew != eyeDepthW || eh != eyeDepthH) {
+      if (!eyeDepth) glGenRenderbuffers(1, &eyeDepth);
+      glBindRenderbuffer(GL_RENDERBUFFER, eyeDepth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, ew, eh);
+      eyeDepthW = ew;
+      eyeDepthH = eh;
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, eyeDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) renderer.render(world_, eye, ew, eh, ui.draw);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   };
 
   using Clock = std::chrono::steady_clock;
@@ -261,8 +284,9 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
     pointMenus();
     const uint64_t stepsBefore = world_.time().physicsStepCount();
     // Paused, no frame runs: the sounds' output must hold too, or loops would play on.
-    if (AudioSystem* audio = world_.system<AudioSystem>()) audio->setOutputHeld(ui.paused);
-    if (!ui.paused) {
+    const bool held = ui.paused || (options.holdWorld && options.holdWorld());
+    if (AudioSystem* audio = world_.system<AudioSystem>()) audio->setOutputHeld(held);
+    if (!held) {
       world_.frame(realDt);
     } else if (ui.stepOnce) {
       // One frame long enough for exactly one physics step at the current time scale.
@@ -274,6 +298,10 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
     ui.frameMs += (realDt * 1000.0f - ui.frameMs) * 0.05f;
     ui.stepMs = timer->averageMs;
 
+    Camera mirrored;
+    bool mirror = false;
+    if (options.headset && !options.headset(drawEye, mirrored, mirror)) ui.quit = true;
+
     int w = 0, h = 0;
     ctx.drawableSize(w, h);
     Camera cam = orbit.camera();
@@ -281,6 +309,7 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
       Camera head;
       head.fovY = ui.headFovY;
       if (headCamera(world_, head)) cam = head;
+      if (mirror) cam = mirrored;
     }
     lastCam = cam;
     ui.draw.selected = ui.selected.get();
@@ -304,6 +333,8 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
   }
 
   setCapture(false);
+  if (eyeFbo) glDeleteFramebuffers(1, &eyeFbo);
+  if (eyeDepth) glDeleteRenderbuffers(1, &eyeDepth);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();

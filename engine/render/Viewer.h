@@ -9,6 +9,7 @@
 // mouse is free), F5 pauses, F6 steps once, F10 quits.
 #include "engine/render/SceneRenderer.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -30,6 +31,19 @@ struct ViewerOptions {
   // Called at the start of every frame with its index, before window events are read (tests
   // queue window events here).
   std::function<void(int frame)> onFrame;
+
+  // A headset beside the window (the OpenXR device); all optional.
+  // Called once with the window's GL context current, before the first frame; false (error
+  // set) ends the run before it starts.
+  std::function<bool(std::string& error)> onContext;
+  // True while no world frame may run (the headset is off): the world holds as when paused.
+  std::function<bool()> holdWorld;
+  // Draws the world from `camera` into a GL texture of width x height pixels (0: nothing).
+  using EyeDrawer = std::function<void(const Camera& camera, uint32_t texture, int width, int height)>;
+  // After each frame's world step, before the window is drawn: draws the headset's eyes with
+  // drawEye and may set `window` to the camera the window shows (the mirrored eye; leave
+  // `mirror` false to keep the viewer's own). False quits the viewer.
+  std::function<bool(const EyeDrawer& drawEye, Camera& window, bool& mirror)> headset;
 };
 
 class Viewer {

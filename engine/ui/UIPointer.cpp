@@ -27,7 +27,7 @@ void UIPointer::updatePointers(const std::vector<Canvas*>& canvases, const XRDev
 
   PointerSample r;
   r.kind = PointerKind::Ray;
-  r.active = rayEnabled && c && c->tracked;
+  r.active = rayEnabled && c && c->connected && c->poseValid;
   const Transform* from = rayOrigin.get();
   r.origin = (from ? *from : transform()).position();
   r.direction = (from ? *from : transform()).forward();

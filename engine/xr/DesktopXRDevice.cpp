@@ -89,7 +89,8 @@ XRState desktopXRState(const DesktopControls& c, const DesktopSettings& s) {
     hand.pose.rotation = st.head.rotation;
     hand.grip = grip[h] ? 1.0f : 0.0f;
     hand.trigger = trigger[h] ? 1.0f : 0.0f;
-    hand.tracked = true;
+    hand.connected = true;
+    hand.poseValid = true;
   }
   XRControllerState& left = st.hands[0];
   XRControllerState& right = st.hands[1];

@@ -25,7 +25,7 @@ inline constexpr float kMaxTrackingDistance = 1.0e4f;
 
 // A pose the game may use: finite, within kMaxTrackingDistance of the tracking origin, and a
 // rotation that is not degenerate. Readers skip other samples (the last good pose stays), as
-// they do for an untracked controller.
+// they do for a pose that is not valid (XRControllerState::poseValid).
 inline bool usablePose(const XRPose& p) {
   const Vec3& v = p.position;
   const Quat& q = p.rotation;
@@ -43,11 +43,17 @@ struct XRControllerState {
   bool menuButton = false;
   Vec2 thumbstick{};  // each axis in [-1, 1]
   bool thumbstickClick = false;
-  bool tracked = true;
+  // Two separate facts. connected: the controller is there and its buttons and axes are live
+  // (a handle to it stays valid). poseValid: its pose this frame is tracked; a controller out
+  // of the cameras' view stays connected with an invalid pose, and readers keep its last pose
+  // while its buttons and axes go on (a held object stays held).
+  bool connected = true;
+  bool poseValid = true;
 };
 
 struct XRState {
   XRPose head{{0.0f, 1.7f, 0.0f}, {}};
+  bool headPoseValid = true;  // false: the head pose is not tracked this frame (the last one holds)
   XRControllerState hands[2];
   const XRControllerState& hand(XRHand h) const { return hands[static_cast<int>(h)]; }
 };
@@ -55,6 +61,8 @@ struct XRState {
 class XRDevice {
  public:
   virtual ~XRDevice() = default;
+  // Called at the start of every frame, before update, with that frame's real time step (s).
+  virtual void frameStarted(float /*realDeltaTime*/) {}
   // Samples the device for a frame at real time `time` (seconds since start).
   virtual void update(double time) = 0;
   virtual const XRState& state() const = 0;

@@ -13,8 +13,10 @@ XRDevice* XRSystem::device(World& w) {
   return s && s->device_ ? s->device_.get() : nullptr;
 }
 
-void XRSystem::beginFrame(float) {
-  if (device_) device_->update(world_.time().realtimeSinceStartup());
+void XRSystem::beginFrame(float realDeltaTime) {
+  if (!device_) return;
+  device_->frameStarted(realDeltaTime);
+  device_->update(world_.time().realtimeSinceStartup());
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -176,4 +177,38 @@ TEST(ZovProcess, ScreenshotWithoutADisplayPrintsNothingSpurious) {
   EXPECT_EQ(o.code, 0) << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_GT(fs::file_size(png), 0u);
+}
+
+// A headless run loads none of the viewer's shared libraries (window, GL, X11, sound, XR): the
+// dynamic loader lists every file it opens, and none of those may be among them. The commands
+// that need them still work through the viewer build beside zov.
+TEST(ZovProcess, AHeadlessRunLoadsNoViewerLibraries) {
+  const fs::path dir = scratch("headless_libs");
+  const Outcome o = runZov({"run", "--scene", "0", "--steps", "3", "--quiet", "--data-dir", (dir / "data").string()},
+                           false, {}, {"LD_DEBUG=files"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  ASSERT_NE(o.err.find("file=libc.so"), std::string::npos) << "the loader's trace is on stderr";
+  for (const char* lib : {"libSDL2", "libX11", "libGL", "libOpenGL", "libEGL", "libopenal", "libopenxr", "libasound",
+                          "libpulse", "libwayland"})
+    EXPECT_EQ(o.err.find(lib), std::string::npos) << lib << " loaded by a headless run";
+
+  const Outcome play = runZov({"play", "--scene", "0", "--data-dir", (dir / "data").string()}, false,
+                              {"DISPLAY", "WAYLAND_DISPLAY"});
+  EXPECT_EQ(play.code, 2);
+  EXPECT_NE(play.err.find("zov play: no display found"), std::string::npos) << "handed to the viewer build: " << play.err;
+}
+
+// `zov play --xr` on a machine without an OpenXR runtime: one line saying what is missing and
+// how to get it, exit 2, before any window opens (so also without a display).
+TEST(ZovProcess, PlayXrWithoutARuntimeSaysSoInOneLine) {
+  if (fs::exists("/etc/openxr/1/active_runtime.json")) GTEST_SKIP() << "this machine has a system OpenXR runtime";
+  const fs::path dir = scratch("xr_missing");
+  const Outcome o = runZov({"play", "--xr", "--scene", "0", "--data-dir", (dir / "data").string()}, false,
+                           {"XR_RUNTIME_JSON", "DISPLAY", "WAYLAND_DISPLAY"},
+                           {"XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_CONFIG_DIRS=" + (dir / "etc").string()});
+  EXPECT_EQ(o.code, 2);
+  EXPECT_NE(o.err.find("zov play: --xr: no OpenXR runtime is installed"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("install"), std::string::npos);
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_EQ(o.out, "");
 }

@@ -113,3 +113,58 @@ TEST(InteractorGrab, AHandClosedInTheAirCannotGrabUntilItOpensAgain) {
   EXPECT_LT(box.transform().position().y, 1.05f) << "the released box falls back onto the table";
   EXPECT_EQ(box.rightHandCols, 0) << "the far hand is not counted as touching";
 }
+
+// Lost tracking is not a dropped controller: while the right controller's pose is invalid the
+// grip reads on, so the box stays held and the hand stays where it was last seen (the pose a
+// runtime reports meanwhile is junk); only a controller that disconnects lets go.
+TEST(InteractorGrab, APoseLostForAWhileKeepsTheGripADisconnectDropsIt) {
+  struct Case {
+    const char* what;
+    bool connected, poseValid;
+    bool held;          // still holding after the interval
+    bool handStays;     // the controller object kept its last pose
+  };
+  const Case cases[] = {
+      {"tracked (control)", true, true, true, false},
+      {"connected, pose invalid", true, false, true, true},
+      {"disconnected", false, false, false, true},
+      {"disconnected, pose still reported", false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerWorld w;
+    w.timeline().addKey(0.0, [](TimelineFrame& f) { zovtest::restPose(f); });
+    ASSERT_NE(w.spawnRig(), nullptr);
+    ZovGrabInteractable& box = boxOnTable(w);
+    key(w, 0.2, {0.25f, 1.1f, 0.2f}, 0.0f);
+    key(w, 0.6, {0.25f, 0.975f, 0.35f}, 0.0f);
+    key(w, 0.8, {0.25f, 0.975f, 0.35f}, 1.0f);
+    key(w, 1.3, {0.25f, 1.3f, 0.35f}, 1.0f);
+    w.step(135);
+    ASSERT_TRUE(box.rightGrabbed);
+    const Vec3 handBefore = w.tagged("RightHand").transform().localPosition();
+    const Vec3 boxBefore = box.transform().position();
+
+    const double t = w.nextFrameTime();
+    w.timeline().addKey(t, [&](TimelineFrame& f) {
+      f.xr.hands[1].connected = c.connected;
+      f.xr.hands[1].poseValid = c.poseValid;
+      f.xr.hands[1].pose.position = {0.6f, 1.5f, 0.1f};  // somewhere else
+    });
+    w.step(45);
+    EXPECT_EQ(box.rightGrabbed, c.held);
+    const Vec3 handAfter = w.tagged("RightHand").transform().localPosition();
+    EXPECT_EQ(handAfter == handBefore, c.handStays);
+    if (c.held && c.handStays) {
+      EXPECT_LT(engine::distance(box.transform().position(), boxBefore), 0.03f) << "the box stays in the hand that stays";
+    }
+
+    // Tracking comes back: the hand follows the device again, and the held box with it.
+    w.timeline().addKey(w.nextFrameTime(), [&](TimelineFrame& f) {
+      f.xr.hands[1].connected = true;
+      f.xr.hands[1].poseValid = true;
+    });
+    w.step(2);
+    EXPECT_EQ(w.tagged("RightHand").transform().localPosition(), (Vec3{0.6f, 1.5f, 0.1f}));
+  }
+}

@@ -45,7 +45,7 @@ struct PresenceWorld : PlayerWorld {
     timeline().addKey(nextFrameTime(), [=](TimelineFrame& f) {
       f.xr.hands[1].trigger = trigger;
       f.xr.hands[1].grip = grip;
-      f.xr.hands[1].tracked = tracked;
+      f.xr.hands[1].connected = tracked;
     });
   }
   GameObject* prefab = nullptr;

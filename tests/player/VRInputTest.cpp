@@ -133,7 +133,7 @@ TEST(VRInput, ADroppedControllerIsFoundAgainInTheFirstStepItIsBack) {
   EXPECT_TRUE(in.GrabPressedR);
 
   // The right controller drops out: its handle turns invalid and its reads fall to neutral.
-  w.timeline().addKey(w.nextFrameTime(), [](TimelineFrame& f) { hand(f, XRHand::Right).tracked = false; });
+  w.timeline().addKey(w.nextFrameTime(), [](TimelineFrame& f) { hand(f, XRHand::Right).connected = false; });
   w.step(5);
   EXPECT_FALSE(in.rightDevice.isValid());
   EXPECT_EQ(in.rightGrab, 0.0f);
@@ -141,7 +141,7 @@ TEST(VRInput, ADroppedControllerIsFoundAgainInTheFirstStepItIsBack) {
   EXPECT_FLOAT_EQ(in.leftGrab, 0.9f);
 
   // Back: re-acquired in the very step it is available; the left handle is not touched.
-  w.timeline().addKey(w.nextFrameTime(), [](TimelineFrame& f) { hand(f, XRHand::Right).tracked = true; });
+  w.timeline().addKey(w.nextFrameTime(), [](TimelineFrame& f) { hand(f, XRHand::Right).connected = true; });
   w.step();
   EXPECT_TRUE(in.rightDevice.isValid());
   EXPECT_EQ(in.rightDevice.acquiredAtStep(), w.world.time().physicsStepCount());
@@ -163,7 +163,7 @@ TEST(VRInput, HapticFeedbackPulsesOneSideOnly) {
   EXPECT_EQ(w.device().pulses()[1].hand, XRHand::Right);
 
   // A pulse to an absent controller is lost, not redirected.
-  w.timeline().addKey(w.nextFrameTime(), [](TimelineFrame& f) { hand(f, XRHand::Left).tracked = false; });
+  w.timeline().addKey(w.nextFrameTime(), [](TimelineFrame& f) { hand(f, XRHand::Left).connected = false; });
   w.step();
   in.HapticFeedback(true, 1.0f, 0.1f);
   EXPECT_EQ(w.device().pulses().size(), 2u);

@@ -56,7 +56,7 @@ TEST(XRPoseDriver, AnUntrackedControllerKeepsItsLastPose) {
   w.timeline().addKey(0.0, [](TimelineFrame& f) { f.xr.hands[1].pose.position = {0.2f, 1.0f, 0.5f}; });
   w.step();
   w.timeline().addKey(w.nextFrameTime(), [](TimelineFrame& f) {
-    f.xr.hands[1].tracked = false;
+    f.xr.hands[1].connected = false;
     f.xr.hands[1].pose.position = {0, 0, 0};  // what a runtime reports for a lost controller
   });
   w.step(3);

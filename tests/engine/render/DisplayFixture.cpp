@@ -29,6 +29,8 @@ struct XvfbServer {
       waitpid(pid, &status, 0);
     }
   }
+  // -noreset: an X server resets when its last client disconnects, and a connection made while
+  // it resets fails; the display probe's connection is often the last one for a moment.
   // The server picks a free display number itself and writes it to the pipe it is given
   // (-displayfd): choosing a number here and racing other test processes for it could hand one
   // process the server of another, which vanishes when that process ends.
@@ -46,7 +48,7 @@ struct XvfbServer {
     }
     constexpr int kChildFd = 3;  // the number the server writes to
     std::vector<std::string> args = {xvfb.string(), "-displayfd", std::to_string(kChildFd), "-screen", "0", "640x480x24",
-                                     "-nolisten", "tcp"};
+                                     "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -54,8 +56,10 @@ struct XvfbServer {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], kChildFd);
+    // The read end goes first: it may itself be descriptor 3, which the dup2 then takes over.
     posix_spawn_file_actions_addclose(&fa, fds[0]);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], kChildFd);
+    if (fds[1] != kChildFd) posix_spawn_file_actions_addclose(&fa, fds[1]);
     const int rc = posix_spawn(&pid, xvfb.c_str(), &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);

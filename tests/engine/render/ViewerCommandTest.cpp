@@ -8,7 +8,11 @@
 #include "engine/render/Screenshot.h"
 #include "engine/runtime/World.h"
 
+#include "tests/engine/xr/runtime/TestXRRuntime.h"
+
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +65,32 @@ TEST(PlayCommand, RunsTheViewerForAFewFramesUnderXvfb) {
   if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
   std::ostringstream out, err;
   EXPECT_EQ(zovapp::playCommand({"--scene", "0", "--frames", "5"}, out, err), 0) << err.str();
+}
+
+// `zov play --xr` against the test-only OpenXR runtime under Xvfb: the session starts on the
+// viewer's own GLX context, frames are submitted with both eyes, and closing the viewer ends it.
+TEST(PlayCommand, PlaysInTheTestHeadsetUnderXvfb) {
+  std::string reason;
+  if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
+  void* lib = dlopen(ZOV_TEST_XR_RUNTIME_LIB, RTLD_NOW);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto stats = reinterpret_cast<void (*)(ZovTestXRStats*)>(dlsym(lib, "zovtest_xr_stats"));
+  ASSERT_NE(stats, nullptr);
+  EnvGuard runtimeJson("XR_RUNTIME_JSON");
+  setenv("XR_RUNTIME_JSON", ZOV_TEST_XR_RUNTIME_JSON, 1);
+  const fs::path dir = fs::temp_directory_path() / ("zov_play_xr_" + std::to_string(::getpid()));
+  std::ostringstream out, err;
+  EXPECT_EQ(zovapp::playCommand({"--xr", "--scene", "0", "--frames", "30", "--data-dir", (dir / "data").string()}, out, err),
+            0)
+      << err.str();
+  ZovTestXRStats s{};
+  stats(&s);
+  EXPECT_EQ(s.sessionsBegun, 1);
+  EXPECT_GT(s.framesEnded, 20);
+  EXPECT_EQ(s.layersLastFrame, 1);
+  EXPECT_GT(s.imagesReleased, 40) << "both eyes submitted every frame";
+  EXPECT_EQ(s.imagesDrawn, s.imagesReleased) << "the scene drawn into every eye image";
+  fs::remove_all(dir);
 }
 
 TEST(Screenshot, TestRoomRendersToAPngWithoutADisplay) {

@@ -68,6 +68,12 @@ TEST(Timeline, RejectsBadInput) {
       R"({"keys": [{"t": 0, "left": {"gripp": 1}}]})",
       R"({"keys": [{"t": 0, "nose": {}}]})",
       R"({"keys": [{"t": 0, "buttons": {"Jump": 1}}]})",
+      R"({"keys": [{"t": 0, "left": {"poseValid": 0}}]})",
+      R"({"keys": [{"t": 0, "head": {"poseValid": "no"}}]})",
+      R"({"keys": [], "frameTimes": 0.011})",
+      R"({"keys": [], "frameTimes": [0.011, -0.01]})",
+      R"({"keys": [], "frameTimes": [1e9]})",
+      R"({"keys": [], "frameTimes": ["0.011"]})",
   };
   for (const char* text : bad) {
     Timeline t;
@@ -75,6 +81,76 @@ TEST(Timeline, RejectsBadInput) {
     EXPECT_FALSE(t.parse(text, error)) << text;
     EXPECT_FALSE(error.empty());
   }
+}
+
+// The two tracking flags: "connected" (and "tracked", its name in older timelines) and
+// "poseValid" are separate, hold between keys, and default to true.
+TEST(Timeline, ConnectedAndPoseValidAreSeparateFlags) {
+  struct Case {
+    const char* hand;  // the right hand's fields in the second key
+    bool connected, poseValid;
+  };
+  const Case cases[] = {
+      {R"({})", true, true},
+      {R"({"poseValid": false})", true, false},
+      {R"({"connected": false})", false, true},
+      {R"({"tracked": false})", false, true},
+      {R"({"connected": false, "poseValid": false})", false, false},
+  };
+  for (const Case& c : cases) {
+    const Timeline t = parsed(std::string(R"({"keys": [{"t": 0, "right": {"grip": 1}}, {"t": 1, "right": )") + c.hand +
+                              R"(, "head": {"poseValid": false}}, {"t": 2, "left": {"grip": 1}}]})");
+    for (double at : {1.0, 1.5, 2.0, 5.0}) {
+      const TimelineFrame f = t.sample(at);
+      const XRControllerState& r = f.xr.hand(XRHand::Right);
+      EXPECT_EQ(r.connected, c.connected) << c.hand << " at " << at;
+      EXPECT_EQ(r.poseValid, c.poseValid) << c.hand << " at " << at;
+      EXPECT_EQ(r.grip, 1.0f) << "buttons and axes go on whatever the flags";
+      EXPECT_FALSE(f.xr.headPoseValid);
+    }
+    EXPECT_TRUE(t.sample(0.5).xr.hand(XRHand::Right).poseValid) << "the earlier key holds until the next";
+    EXPECT_TRUE(t.sample(0.5).xr.headPoseValid);
+  }
+}
+
+// On a key's time the sample is the key as stored, not a blend that rounds it (a recorded
+// session's rotations are replayed bit for bit); keys share the named values they do not change.
+TEST(Timeline, OnAKeysTimeTheSampleIsThatKey) {
+  Timeline t;
+  const Quat odd{0.1234567f, 0.4567891f, -0.3141592f, 0.8213141f};  // not normalised
+  t.addKey(0.0, [&](TimelineFrame& f) { f.axes["Horizontal"] = 0.25f; });
+  t.addKey(0.0111111111, [&](TimelineFrame& f) {
+    f.xr.hands[0].pose.rotation = odd;
+    f.axes["Horizontal"] = 0.3333333f;
+  });
+  t.addKey(0.0222222222, [&](TimelineFrame& f) { f.xr.hands[0].pose.rotation = Quat::identity(); });
+  const TimelineFrame f = t.sample(0.0111111111);
+  EXPECT_EQ(f.xr.hands[0].pose.rotation.x, odd.x);
+  EXPECT_EQ(f.xr.hands[0].pose.rotation.w, odd.w);
+  EXPECT_EQ(f.axes.at("Horizontal"), 0.3333333f);
+  EXPECT_EQ(t.sample(0.0222222222).axes.at("Horizontal"), 0.3333333f) << "held by the key that did not change it";
+}
+
+// A timeline's memory grows with what its keys change, not with keys x names: 2,000 keys that
+// each change one of 500 named axes hold about as much as a timeline with the one axis.
+TEST(Timeline, KeysStoreOnlyWhatTheyChange) {
+  auto build = [](int names) {
+    std::string text = R"({"keys": [{"t": 0, "axes": {)";
+    for (int n = 0; n < names; ++n) text += (n ? ", \"a" : "\"a") + std::to_string(n) + "\": 0";
+    text += "}}";
+    for (int k = 1; k <= 2000; ++k)
+      text += ", {\"t\": " + std::to_string(k) + ", \"axes\": {\"a" + std::to_string(k % names) + "\": " +
+              std::to_string((k % 7) / 7.0) + "}}";
+    return parsed(text + "]}");
+  };
+  const Timeline one = build(1), many = build(500);
+  // Per name: its text and one track (a few dozen bytes); per key: one change (8 bytes).
+  EXPECT_LT(many.heapBytes(), one.heapBytes() + 500 * 200) << one.heapBytes();
+  const TimelineFrame f = many.sample(1999.5);
+  ASSERT_EQ(f.axes.size(), 500u);
+  EXPECT_NEAR(f.axes.at("a499"), (1999 % 7) / 7.0f, 1e-5) << "set by the key before, unchanged by the next";
+  EXPECT_NEAR(f.axes.at("a0"), 0.5f * (1500 % 7) / 7.0f + 0.5f * (2000 % 7) / 7.0f, 1e-5) << "lerps to the next key";
+  EXPECT_NEAR(f.axes.at("a1"), (1501 % 7) / 7.0f, 1e-5);
 }
 
 TEST(Timeline, ErrorsNameTheLineAndColumnOrTheKey) {

@@ -5,7 +5,9 @@
 #include "GrabWorld.h"
 
 #include "app/GameSetup.h"
+#include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
+#include "engine/animation/AnimationComponents.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/SceneManager.h"
@@ -127,6 +129,9 @@ TEST(GrabTemplates, EachGrabObjectLoadsWithItsRole) {
   registerCoreComponents(assets.registry());
   registerPlayerComponents(assets.registry());
   registerInteractionComponents(assets.registry());
+  // The long bar's grip zones carry posed hand models (an animator and the content's PosedHand).
+  engine::registerAnimationComponents(assets.registry());
+  registerHumanoidComponents(assets.registry());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameObject* t = assets.templateObject(c.name);

@@ -163,6 +163,14 @@ struct GrabWorld {
   }
   void setGrip(int side, float grip) { move(side, hands[side].pos, grip, 0.0); }
 
+  // Brings hand `side` down onto `spot` (world) from 20 cm above and lets it settle (0.8 s).
+  void touchFromAbove(int side, const Vec3& spot) {
+    move(side, toTracking(spot + Vec3{0, 0.2f, 0}), 0, 0.3);
+    run(0.3);
+    move(side, toTracking(spot), 0, 0.3);
+    run(0.5);
+  }
+
   // One frame of one physics step.
   void step(int n = 1) {
     for (int i = 0; i < n; ++i) world.frame(kH);
