@@ -4,6 +4,7 @@
 #include "CharacterWorld.h"
 
 #include "core/PositionTracker.h"
+#include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/Contact.h"
 #include "npc/BaseGameLogic.h"
@@ -220,6 +221,78 @@ TEST(CharacterCore, AHitTipsTheCharacterMoreEasilyForAboutASecond) {
   EXPECT_NEAR(b.ragdoll->strength, 0.75f, 0.02f);
   w.run(0.55);
   EXPECT_FLOAT_EQ(b.strength, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A brain that walks to a fixed point, recording how far its agent got ahead after the leash.
+class WalkerBrain final : public BaseNPCLogic {
+  ZOV_COMPONENT(WalkerBrain)
+ public:
+  Vec3 target;
+  float speed = 6;
+  float maxLead = 0;  // m, largest agent distance after the leash
+  void onFirstUpdate() override { InitBaseLogic(); }
+  void onUpdate() override {
+    UpdateNPC();
+    if (engine::NavMeshAgent* a = agent.get())
+      maxLead = std::max(maxLead, distance(a->transform().position(), transform().position()));
+    if (status.alive) MoveTowardsTarget(target, speed, true);
+  }
+};
+
+TEST(CharacterCore, WalksAfterItsAgentAroundAWallAndStops) {
+  CoreWorld w;
+  // A wall across the straight line from the start to the target.
+  GameObject& wall = w.world.scene().createObject("Wall");
+  wall.transform().setPosition({0, 1, 5});
+  wall.addComponent<engine::BoxCollider>().setSize({4, 2, 0.5f});
+  GameObject* c = w.spawnCharacter(0, 0);
+  ASSERT_NE(c, nullptr);
+  WalkerBrain& b = c->addComponent<WalkerBrain>();
+  b.behaviour.minDistance = 1;
+  b.target = {0, 0, 10};
+  float nearest = 1e9f;
+  bool hitWall = false;
+  float maxTilt = 0;
+  int moving = 0, leaning = 0;
+  for (int i = 0; i < 90 * 30 && nearest > 1.6f; ++i) {
+    w.step();
+    const Vec3 p = c->transform().position();
+    Vec3 flat = p - b.target;
+    flat.y = 0;
+    nearest = std::min(nearest, flat.magnitude());
+    hitWall = hitWall || (std::fabs(p.x) < 2.1f && std::fabs(p.z - 5) < 0.35f);
+    maxTilt = std::max(maxTilt, tiltOf(c->transform()));
+    // Leaning into the motion: the body's up axis tips towards where it is going.
+    Vec3 v = b.rigid->velocity();
+    v.y = 0;
+    if (v.magnitude() > 0.3f) {
+      ++moving;
+      Vec3 up = c->transform().up();
+      up.y = 0;
+      if (engine::dot(up, v) > 0) ++leaning;
+    }
+  }
+  EXPECT_TRUE(b.status.alive);
+  EXPECT_FALSE(hitWall);
+  EXPECT_LT(maxTilt, 10.0f);
+  EXPECT_GT(moving, 300) << "frames walking";
+  EXPECT_GT(leaning, moving * 9 / 10) << "frames leaning into the motion";
+  EXPECT_LT(nearest, 1.6f) << "reached the target";
+  EXPECT_LE(b.maxLead, BaseNPCLogic::kLeashDistance + 1e-4f);
+  ASSERT_NE(b.agent.get(), nullptr);
+  EXPECT_EQ(b.agent->gameObject().name(), "NavMeshAgent");
+  EXPECT_EQ(b.agent->transform().parent(), &c->transform());
+  EXPECT_FLOAT_EQ(b.agent->radius, 0.25f);
+  // Within minDistance of a visible target it stands: the agent is back on the body.
+  w.run(3);
+  Vec3 flat = c->transform().position() - b.target;
+  flat.y = 0;
+  EXPECT_LT(flat.magnitude(), 1.6f);
+  EXPECT_LT(b.locoMotionSphere->angularVelocity().magnitude(), 0.5f);
 }
 
 }  // namespace
