@@ -9,6 +9,9 @@
 #include "engine/physics/Contact.h"
 #include "npc/BaseGameLogic.h"
 #include "npc/BaseNPCLogic.h"
+#include "npc/NPCController.h"
+#include "engine/xr/ScriptedXRDevice.h"
+#include "engine/xr/XRSystem.h"
 #include "ragdoll/LocoMotionSphereAnimator.h"
 
 #include <vector>
@@ -293,6 +296,65 @@ TEST(CharacterCore, WalksAfterItsAgentAroundAWallAndStops) {
   flat.y = 0;
   EXPECT_LT(flat.magnitude(), 1.6f);
   EXPECT_LT(b.locoMotionSphere->angularVelocity().magnitude(), 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CharacterCore, KeyboardDriverSpinsTheSphereBeyondItsDeadZone) {
+  struct Case {
+    float h, v;
+    Vec3 spin;  // rad/s expected on the sphere
+  };
+  const Case cases[] = {
+      {0, 0.05f, {0, 0, 0}},      // inside the dead zone
+      {0.08f, 0.08f, {8, 0, 8}},  // 0.113 of input: beyond it
+      {-0.5f, 0, {-50, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "h " << k.h << " v " << k.v);
+    CoreWorld w;
+    auto dev = std::make_unique<engine::ScriptedXRDevice>();
+    engine::ScriptedXRDevice& device = *dev;
+    w.world.addSystem<engine::XRSystem>(w.world, std::move(dev));
+    TestBrain& b = w.spawnBrain();
+    b.gameObject().addComponent<NPCController>();
+    device.timeline().addKey(0, [&](engine::TimelineFrame& f) {
+      f.axes["Horizontal"] = k.h;
+      f.axes["Vertical"] = k.v;
+    });
+    w.step(2);
+    // The body clamps the spin to its own limit, keeping the direction.
+    Vec3 want = k.spin;
+    const float limit = b.locoMotionSphere->maxAngularVelocity();
+    if (want.magnitude() > limit) want = want * (limit / want.magnitude());
+    const Vec3 spin = b.locoMotionSphere->angularVelocity();
+    EXPECT_NEAR(spin.x, want.x, 0.3f);
+    EXPECT_NEAR(spin.z, want.z, 0.3f);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CharacterCore, BeforeTheRigIsSetUpASpinLeansNothingThenTheAnchorIsFound) {
+  CoreWorld w;
+  GameObject* c = w.spawnCharacter();
+  ASSERT_NE(c, nullptr);
+  TestBrain& b = c->addComponent<TestBrain>();
+  b.InitBaseLogic();  // before the rig's own first update
+  ASSERT_NE(b.ragdoll.get(), nullptr);
+  ASSERT_EQ(b.ragdoll->UprightAnchor(), nullptr);
+  b.SetTragetAngularVelocity({2, 0, 0});
+  EXPECT_EQ(b.mainAnchor.get(), nullptr);
+  w.step();
+  ASSERT_NE(b.ragdoll->UprightAnchor(), nullptr);
+  b.SetTragetAngularVelocity({2, 0, 0});  // fetches the anchor
+  b.SetTragetAngularVelocity({4, 0, -2});  // leans through it
+  ASSERT_EQ(b.mainAnchor.get(), b.ragdoll->UprightAnchor());
+  EXPECT_LT(Quat::angle(b.mainAnchor->localRotation(), Quat::euler(2, 0, -1)), 0.01f);
 }
 
 }  // namespace
