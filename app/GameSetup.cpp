@@ -102,6 +102,8 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   const bool listed = engine::SceneManager::readSceneList(content / "scenes.json", scenes, error);
   if (!listed) w.log().error(error);
   w.addSystem<engine::SceneManager>(w, scenes);
+  // Navigation meshes are baked as scenes load, never inside a frame.
+  engine::NavigationSystem::of(w).followScenes();
   w.addSystem<FallLimit>(w);  // after the physics step, and follows the scene loads
   return listed;
 }

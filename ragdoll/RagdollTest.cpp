@@ -1,5 +1,6 @@
 #include "ragdoll/RagdollTest.h"
 
+#include "engine/physics/Rigidbody.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -24,6 +25,7 @@ void RagdollTest::knockDown() {
   if (hips && hips->rb) j.setConnectedBody(hips->rb.get());
   j.apply();
   cJoint = &j;
+  standY = transform().position().y;
   r.SetMultiply(0);
   die = false;
   alive = false;
@@ -41,16 +43,25 @@ void RagdollTest::startRevive() {
   if (RagdollBone* hips = r.hips(); hips && hips->physical) {
     // The main object comes under the hips (horizontally); the hips, which ride along as its
     // descendants, are put back where they were.
-    engine::Vec3 offset = hips->physical->position() - transform().position();
-    offset.y = 0;
+    // It also goes back to the height it stood at: dragged down by the joint while lying, it
+    // would keep the animated twin's feet under the floor.
     const engine::Vec3 hipsAt = hips->physical->position();
-    transform().setPosition(transform().position() + offset);
+    transform().setPosition({hipsAt.x, standY, hipsAt.z});
     hips->physical->setPosition(hipsAt);
     // The joint holds the offset it was built with and would pull the main object straight
-    // back out from under the hips: it holds the new one instead.
+    // back out from under the hips: it holds the new one instead. It now ties the two
+    // horizontally only, and the main object keeps its height: with the height tied too, the
+    // twin (a child of the main object) rises with the physical hips as they rise towards it,
+    // so the target stays ahead of the body and the legs fling it metres up.
     if (engine::ConfigurableJoint* j = cJoint.get()) {
       j->setAutoConfigureConnectedAnchor(false);
       j->setConnectedAnchor(hips->physical->inverseTransformPoint(transform().position()));
+      j->yMotion = engine::ConfigurableJointMotion::Free;
+      j->apply();
+    }
+    if (engine::Rigidbody* body = gameObject().getComponent<engine::Rigidbody>()) {
+      heldConstraints = body->constraints();
+      body->setConstraints(heldConstraints | engine::FreezePositionY);
     }
     if (hips->boneTracker) hips->boneTracker->ResetTracker();
   }
@@ -89,6 +100,7 @@ void RagdollTest::onUpdate() {
     }
     if (engine::ConfigurableJoint* j = cJoint.get()) scene().destroy(j);
     cJoint = nullptr;
+    if (engine::Rigidbody* body = gameObject().getComponent<engine::Rigidbody>()) body->setConstraints(heldConstraints);
     r->SetReactionOnMain(false);
     alive = true;
     revive = false;
@@ -108,6 +120,8 @@ void RagdollTest::visit(engine::FieldVisitor& v) {
   v.state("reviveCounter", reviveCounter);
   v.state("cJoint", cJoint);
   v.state("justRevived", justRevived);
+  v.state("standY", standY);
+  v.state("heldConstraints", heldConstraints);
 }
 
 }  // namespace ZovRagdoll

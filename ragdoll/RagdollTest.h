@@ -5,9 +5,9 @@
 // jointed to the hips; timeUntilRevive seconds later the main object is brought under the hips
 // and the trackers ramp back in at reviveSpeed while the get-up clip speeds up to normal.
 // While the body is jointed to the main object, the bones' reaction goes to the main object
-// (ZovActiveRagdoll::SetReactionOnMain). Known limit: the joint stays until full strength, and
-// the twin, hanging from the hips through it, keeps its feet below the floor as the hips rise,
-// so the legs keep pushing off the ground: the revived body is thrown up instead of standing.
+// (ZovActiveRagdoll::SetReactionOnMain). From the revive on, the main object (and with it the
+// animated twin) stands at the height it stood at when knocked down, held there, and the joint
+// ties it to the hips horizontally only, until full strength.
 #include "engine/animation/Animator.h"
 #include "engine/physics/ConfigurableJoint.h"
 #include "engine/scene/Component.h"
@@ -38,6 +38,8 @@ class RagdollTest final : public engine::Component {
   float reviveCounter = 0;                 // s
   engine::Ref<engine::ConfigurableJoint> cJoint;
   float justRevived = 0;  // s since the last revive ended
+  float standY = 0;       // m, the main object's height when knocked down
+  int heldConstraints = 0;  // the main body's constraints before the revive froze its height
 
  private:
   void knockDown();

@@ -9,8 +9,10 @@
 #include "bench/support/AllocCounter.h"
 #include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
+#include "engine/animation/AnimationComponents.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
+#include "engine/navigation/NavigationComponents.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -24,10 +26,12 @@
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/XRSystem.h"
 #include "game/GameComponents.h"
+#include "game/flow/GameFlowComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "interaction/ZovGrabInteractable.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
+#include "vehicles/VehicleComponents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +106,11 @@ struct RoomScene {
     registerInteractionComponents(assets.registry());
     registerHumanoidComponents(assets.registry());  // the rig's drawn hands
     engine::registerUIComponents(assets.registry());  // the room's menu
+    // The rig template names animation, navigation, vehicle and game-flow types too.
+    engine::registerAnimationComponents(assets.registry());
+    engine::registerNavigationComponents(assets.registry());
+    registerVehicleComponents(assets.registry());
+    registerGameFlowComponents(assets.registry());
 
     std::vector<GameObject*> roots;
     std::string error;

@@ -1,9 +1,9 @@
 // Per-step cost of standard scenes through our physics layer and, in the same run, of Bullet
 // alone stepping the same bodies; the ratio is printed at the end, with the heap allocations
-// per steady-state step of our layer (a replaced global operator new counts them).
+// per steady-state step of our layer (a replaced global operator new counts them). Ragdolls,
+// every one awake, are measured by AwakeRagdollBench.cpp.
 #include "engine/physics/BulletReferenceScene.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/runtime/World.h"
@@ -204,146 +204,6 @@ void runBullet(benchmark::State& state, const std::vector<BoxSpec>& boxes, const
   gPoseHash[name] = hashPositions(ps);
 }
 
-// --- 32 ragdolls of 15 capsules on D6 joints with slerp drives, among 200 boxes ---
-
-struct Bone {
-  Vec3 center;
-  float radius, height;
-  int parent;
-  Vec3 anchor;  // world, at spawn
-};
-
-const std::vector<Bone>& humanoid() {
-  static const std::vector<Bone> bones = [] {
-    std::vector<Bone> b = {
-        {{0, 1.0f, 0}, 0.12f, 0.25f, -1, {}},           {{0, 1.2f, 0}, 0.12f, 0.2f, 0, {0, 1.1f, 0}},
-        {{0, 1.4f, 0}, 0.14f, 0.25f, 1, {0, 1.3f, 0}},   {{0, 1.57f, 0}, 0.05f, 0.12f, 2, {0, 1.52f, 0}},
-        {{0, 1.72f, 0}, 0.1f, 0.2f, 3, {0, 1.63f, 0}},
-    };
-    for (float side : {-1.0f, 1.0f}) {
-      const int up = static_cast<int>(b.size());
-      b.push_back({{0.22f * side, 1.35f, 0}, 0.05f, 0.28f, 2, {0.22f * side, 1.49f, 0}});
-      b.push_back({{0.22f * side, 1.07f, 0}, 0.045f, 0.26f, up, {0.22f * side, 1.2f, 0}});
-      b.push_back({{0.22f * side, 0.88f, 0}, 0.04f, 0.12f, up + 1, {0.22f * side, 0.94f, 0}});
-    }
-    for (float side : {-1.0f, 1.0f}) {
-      const int thigh = static_cast<int>(b.size());
-      b.push_back({{0.1f * side, 0.7f, 0}, 0.07f, 0.4f, 0, {0.1f * side, 0.9f, 0}});
-      b.push_back({{0.1f * side, 0.3f, 0}, 0.06f, 0.4f, thigh, {0.1f * side, 0.5f, 0}});
-    }
-    return b;
-  }();
-  return bones;
-}
-
-Vec3 ragdollOrigin(int i) { return {static_cast<float>(i % 8) * 2.5f - 9, 0.2f, static_cast<float>(i / 8) * 2.5f - 4}; }
-// Ragdolls start lying on their backs (a figure held upright by its drives totters for long).
-const Quat kLying = Quat::angleAxis(90, Vec3::right());
-Vec3 lying(const Vec3& p) { return kLying * p; }
-Vec3 boxSpot(int i) { return {static_cast<float>(i % 20) * 1.25f - 12.4f, 0.25f, static_cast<float>(i / 20) * 1.25f - 6.2f}; }
-constexpr float kDriveSpring = 300, kDriveDamper = 10;
-constexpr float kBoneMass = 3;
-
-void BM_Ragdolls_Ours(benchmark::State& state) {
-  World w;
-  w.addSystem<PhysicsWorld>(w);
-  w.time().setFixedDeltaTime(kH);
-  PhysicMaterial m;
-  m.dynamicFriction = std::sqrt(0.6f);
-  m.frictionCombine = PhysicMaterialCombine::Multiply;
-  GameObject& floor = w.scene().createObject("Floor");
-  floor.transform().setPosition({0, -0.5f, 0});
-  floor.addComponent<BoxCollider>().setSize({100, 1, 100});
-  floor.getComponent<BoxCollider>()->setMaterial(m);
-  for (int i = 0; i < 200; ++i) {
-    GameObject& g = w.scene().createObject("Box");
-    g.transform().setPosition(boxSpot(i));
-    auto& c = g.addComponent<BoxCollider>();
-    c.setSize({0.5f, 0.5f, 0.5f});
-    c.setMaterial(m);
-    g.addComponent<Rigidbody>().setMaxAngularVelocity(1e6f);
-  }
-  for (int r = 0; r < 32; ++r) {
-    std::vector<Rigidbody*> bodies;
-    for (const Bone& b : humanoid()) {
-      GameObject& g = w.scene().createObject("Bone");
-      g.transform().setPositionAndRotation(ragdollOrigin(r) + lying(b.center), kLying);
-      auto& cap = g.addComponent<CapsuleCollider>();
-      cap.setRadius(b.radius);
-      cap.setHeight(b.height);
-      cap.setMaterial(m);
-      auto& rb = g.addComponent<Rigidbody>();
-      rb.setMass(kBoneMass);
-      rb.setMaxAngularVelocity(1e6f);
-      // Bullet alone takes a capsule's inertia from its bounding box: use the same bodies.
-      const float lx = 2 * b.radius, ly = b.height;
-      rb.setInertiaTensor(Vec3{ly * ly + lx * lx, lx * lx + lx * lx, ly * ly + lx * lx} * (kBoneMass / 12));
-      rb.setInertiaTensorRotation(Quat::identity());
-      bodies.push_back(&rb);
-      if (b.parent < 0) continue;
-      auto& j = g.addComponent<ConfigurableJoint>();
-      j.setConnectedBody(bodies[static_cast<size_t>(b.parent)]);
-      j.setAnchor(b.anchor - b.center);
-      j.xMotion = j.yMotion = j.zMotion = ConfigurableJointMotion::Locked;
-      j.angularXMotion = j.angularYMotion = j.angularZMotion = ConfigurableJointMotion::Limited;
-      j.lowAngularXLimit.limit = -45;
-      j.highAngularXLimit.limit = 45;
-      j.angularYLimit.limit = 45;
-      j.angularZLimit.limit = 45;
-      j.rotationDriveMode = RotationDriveMode::Slerp;
-      j.slerpDrive = {kDriveSpring, kDriveDamper, 1e9f};
-    }
-  }
-  for (int i = 0; i < kWarmup; ++i) w.frame(kH);
-  double total = 0;
-  size_t allocs = 0;
-  int steps = 0;
-  for (auto _ : state) {
-    const size_t a0 = gAllocations;
-    gTrap = std::getenv("ZOV_TRAP_ALLOC") != nullptr;
-    const auto t0 = std::chrono::steady_clock::now();
-    measuredStep(w);
-    gTrap = false;
-    const auto t1 = std::chrono::steady_clock::now();
-    allocs += gAllocations - a0;
-    total += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    ++steps;
-  }
-  const std::string name = "ragdolls/ours";
-  gMsPerStep[name] = gMsPerStep.count(name) ? std::min(gMsPerStep[name], total / steps) : total / steps;
-  gAllocsPerStep[name] = static_cast<double>(allocs) / steps;
-  state.counters["allocs/step"] = static_cast<double>(allocs) / steps;
-}
-
-void BM_Ragdolls_Bullet(benchmark::State& state) {
-  BulletReferenceScene s;
-  s.addBox({0, -0.5f, 0}, Quat::identity(), {100, 1, 100}, 0);
-  for (int i = 0; i < 200; ++i) s.addBox(boxSpot(i), Quat::identity(), {0.5f, 0.5f, 0.5f}, 1);
-  for (int r = 0; r < 32; ++r) {
-    std::vector<int> ids;
-    for (const Bone& b : humanoid()) {
-      ids.push_back(s.addCapsule(ragdollOrigin(r) + lying(b.center), kLying.normalized(), b.radius, b.height,
-                                 kBoneMass));
-      if (b.parent >= 0)
-        s.addJoint(ids.back(), ids[static_cast<size_t>(b.parent)], ragdollOrigin(r) + lying(b.anchor), 45, kDriveSpring,
-                   kDriveDamper);
-    }
-  }
-  for (int i = 0; i < kWarmup; ++i) s.step(kH);
-  double total = 0;
-  int steps = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    measuredStep(s);
-    const auto t1 = std::chrono::steady_clock::now();
-    total += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    ++steps;
-  }
-  const std::string name = "ragdolls/bullet";
-  gMsPerStep[name] = gMsPerStep.count(name) ? std::min(gMsPerStep[name], total / steps) : total / steps;
-  gAllocsPerStep[name] = 0;
-}
-
 // Both sides in one loop, one step each in turn (which goes first alternates): step k of our
 // layer does the same work as step k of Bullet alone (the poses stay bit-identical), so each
 // pair's time ratio is a like-for-like sample, and a burst of machine load spoils a few
@@ -402,13 +262,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Pile/Ours", BM_Pile_Ours)->Iterations(kMeasured)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Stack/Bullet", BM_Stack_Bullet)->Iterations(kMeasured)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Stack/Ours", BM_Stack_Ours)->Iterations(kMeasured)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Ragdolls/Bullet", BM_Ragdolls_Bullet)->Iterations(kMeasured)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Ragdolls/Ours", BM_Ragdolls_Ours)->Iterations(kMeasured)->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("\nscene   bullet ms/step  ours ms/step  ratio  allocs/step (ours, bullet)  same poses\n");
-  for (const char* scene : {"pile", "stack", "ragdolls"}) {
+  for (const char* scene : {"pile", "stack"}) {
     const std::string b = std::string(scene) + "/bullet", o = std::string(scene) + "/ours";
     if (!gMsPerStep.count(b) || !gMsPerStep.count(o)) continue;
     std::printf("%-7s %14.3f %13.3f %6.3f  %.2f, %.2f %24s\n", scene, gMsPerStep[b], gMsPerStep[o],

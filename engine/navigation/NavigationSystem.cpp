@@ -17,7 +17,7 @@ NavigationSystem& NavigationSystem::of(World& w) {
   return w.addSystem<NavigationSystem>(w);
 }
 
-void NavigationSystem::followSceneManager() {
+void NavigationSystem::followScenes() {
   if (followingScenes_) return;
   SceneManager* sm = SceneManager::get(world_);
   if (!sm) return;
@@ -30,7 +30,7 @@ void NavigationSystem::followSceneManager() {
 }
 
 NavMesh* NavigationSystem::navMesh() {
-  followSceneManager();
+  followScenes();
   return bake(true);
 }
 
@@ -77,7 +77,7 @@ void NavigationSystem::remove(NavMeshAgent& a) {
 }
 
 void NavigationSystem::animate(float dt) {
-  followSceneManager();
+  followScenes();
   if (agents_.empty()) return;
   NavMesh* mesh = navMesh();
   iterating_ = true;

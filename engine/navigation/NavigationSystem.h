@@ -3,9 +3,12 @@
 // frame at the animate point (after the per-frame callbacks, so destinations set there take
 // effect in the same frame).
 //
-// The mesh is baked on first need from the geometry source (by default the scene's static
-// colliders: colliders without a rigid body or with a kinematic one) and cached under the current scene key; setScene(key) switches (baking a new
-// key once, reusing it afterwards); invalidate() drops the current key's mesh.
+// The mesh is baked from the geometry source (by default the scene's static colliders: colliders
+// without a rigid body or with a kinematic one) and cached under the current scene key. Once the
+// system follows the scene manager (followScenes(), which the game set-up calls before the first
+// scene loads; else at the first frame) every scene's mesh is baked as the scene finishes
+// loading, so no frame pays for a bake; otherwise on first need. setScene(key) switches (baking
+// a new key once, reusing it afterwards); invalidate() drops the current key's mesh.
 #include "engine/navigation/NavMesh.h"
 #include "engine/runtime/WorldSystem.h"
 
@@ -36,6 +39,10 @@ class NavigationSystem final : public WorldSystem {
   void setSettings(const NavMeshSettings& s) { settings_ = s; }
   const NavMeshSettings& settings() const { return settings_; }
 
+  // Bakes each scene's mesh when the world's scene manager has loaded it (from now on; no-op
+  // without a scene manager, or when already following).
+  void followScenes();
+
   void setScene(std::string key) { key_ = std::move(key); }
   const std::string& sceneKey() const { return key_; }
   void invalidate() {
@@ -58,7 +65,6 @@ class NavigationSystem final : public WorldSystem {
 
  private:
   NavMesh* bake(bool logFailure);
-  void followSceneManager();
 
   World& world_;
   GeometrySource source_;

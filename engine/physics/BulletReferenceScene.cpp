@@ -4,6 +4,8 @@
 
 #include "engine/physics/PhysicsInternal.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <cmath>
 #include <vector>
 
@@ -72,7 +74,7 @@ void BulletReferenceScene::setFriction(int body, float f) {
   impl_->bodies[static_cast<size_t>(body)]->setFriction(f);
 }
 
-void BulletReferenceScene::addJoint(int a, int b, const Vec3& anchor, float limitDeg, float spring, float damper) {
+int BulletReferenceScene::addJoint(int a, int b, const Vec3& anchor, float limitDeg, float spring, float damper) {
   btRigidBody& ra = *impl_->bodies[static_cast<size_t>(a)];
   btRigidBody& rb = *impl_->bodies[static_cast<size_t>(b)];
   const btTransform world(btQuaternion::getIdentity(), toBt(anchor));
@@ -96,6 +98,62 @@ void BulletReferenceScene::addJoint(int a, int b, const Vec3& anchor, float limi
   }
   impl_->world.addConstraint(j.get(), true);
   impl_->joints.push_back(std::move(j));
+  return static_cast<int>(impl_->joints.size()) - 1;
+}
+
+void BulletReferenceScene::setJointTarget(int joint, const Vec3& a) {
+  auto& j = static_cast<btGeneric6DofSpring2Constraint&>(*impl_->joints[static_cast<size_t>(joint)]);
+  j.setEquilibriumPoint(3, a.x);
+  j.setEquilibriumPoint(4, a.y);
+  j.setEquilibriumPoint(5, a.z);
+  j.getRigidBodyA().activate();
+  j.getRigidBodyB().activate();
+}
+
+namespace {
+struct CountContacts final : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* query = nullptr;
+  const btCollisionObject* last = nullptr;
+  int count = 0;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObject* other = w0->getCollisionObject() == query ? w1->getCollisionObject() : w0->getCollisionObject();
+    if (other != last) ++count;  // points of one object arrive together
+    last = other;
+    return 0;
+  }
+};
+}  // namespace
+
+bool BulletReferenceScene::raycast(const Vec3& o, const Vec3& d, float maxDistance, float* distance) const {
+  const btVector3 from = toBt(o), to = toBt(o + d * maxDistance);
+  btCollisionWorld::ClosestRayResultCallback cb(from, to);
+  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  impl_->world.rayTest(from, to, cb);
+  if (distance) *distance = cb.hasHit() ? cb.m_closestHitFraction * maxDistance : 0;
+  return cb.hasHit();
+}
+
+bool BulletReferenceScene::sphereCast(const Vec3& o, float radius, const Vec3& d, float maxDistance,
+                                      float* distance) const {
+  btSphereShape sphere(radius);
+  const btTransform from(btQuaternion::getIdentity(), toBt(o)), to(btQuaternion::getIdentity(), toBt(o + d * maxDistance));
+  btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+  impl_->world.convexSweepTest(&sphere, from, to, cb);
+  if (distance) *distance = cb.hasHit() ? cb.m_closestHitFraction * maxDistance : 0;
+  return cb.hasHit();
+}
+
+int BulletReferenceScene::overlapSphere(const Vec3& c, float radius) const {
+  btSphereShape sphere(radius);
+  btCollisionObject query;
+  query.setCollisionShape(&sphere);
+  query.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(c)));
+  CountContacts cb;
+  cb.query = &query;
+  impl_->world.contactTest(&query, cb);
+  return cb.count;
 }
 
 void BulletReferenceScene::addBallJoint(int a, int b, const Vec3& anchor) {

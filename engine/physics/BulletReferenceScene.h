@@ -23,7 +23,16 @@ class BulletReferenceScene {
   int addCapsule(const Vec3& position, const Quat& rotation, float radius, float height, float mass);
   // A D6 joint (generic 6-DoF spring2) with all linear axes locked and the angular axes limited
   // to +-limitDeg, with angular drives (spring, damper) toward the current relative pose.
-  void addJoint(int bodyA, int bodyB, const Vec3& worldAnchor, float limitDeg, float spring, float damper);
+  // Returns the joint index.
+  int addJoint(int bodyA, int bodyB, const Vec3& worldAnchor, float limitDeg, float spring, float damper);
+  // Moves a joint's drive target to these angles about its x, y, z axes (rad) and wakes its bodies.
+  void setJointTarget(int joint, const Vec3& anglesRad);
+  // Bullet's own queries on this world, as our layer asks for them (GJK ray casts, closest hit;
+  // a swept sphere; contacts of a sphere); distances in m, false/0 when nothing is hit.
+  bool raycast(const Vec3& origin, const Vec3& unitDirection, float maxDistance, float* distance) const;
+  bool sphereCast(const Vec3& origin, float radius, const Vec3& unitDirection, float maxDistance,
+                  float* distance) const;
+  int overlapSphere(const Vec3& center, float radius) const;
   void setFriction(int body, float friction);  // Bullet multiplies the two sides' values
   // Linear axes locked, angular axes free (a wheel on its axle, a ball in its socket).
   void addBallJoint(int bodyA, int bodyB, const Vec3& worldAnchor);

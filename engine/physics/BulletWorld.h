@@ -14,14 +14,20 @@ class ZovDispatcher final : public btCollisionDispatcher {
  public:
   ZovDispatcher(btCollisionConfiguration* c, PhysicsWorld::Impl* w) : btCollisionDispatcher(c), w_(w) {}
   bool needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) override;
+  // Bullet's own narrow phase with one thread; with more, pairs that only update their own
+  // manifold run on the physics threads (ParallelNarrowphase.cpp).
+  void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override;
 
  private:
   PhysicsWorld::Impl* w_;
+  btManifoldArray manifoldScratch_;
 };
 
 // Integrates angular motion exactly where Bullet would clamp it, and applies each body's
 // maximum angular velocity (the only cap). Before the solver runs, it also limits how fast
-// contacts may push a body out of penetration (its maximum depenetration velocity).
+// contacts may push a body out of penetration (its maximum depenetration velocity). With more
+// than one thread set, the islands' batches are solved side by side (IslandSolverPool.h).
 class ZovDynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   ZovDynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
@@ -29,10 +35,17 @@ class ZovDynamicsWorld final : public btDiscreteDynamicsWorld {
       : btDiscreteDynamicsWorld(d, b, s, c), w_(w) {}
 
  protected:
+  void predictUnconstraintMotion(btScalar h) override;
   void integrateTransforms(btScalar h) override;
   void solveConstraints(btContactSolverInfo& info) override;
 
  private:
+  // Bullet's transform integration of every body, shared out to the physics threads when no
+  // body sweeps continuously (a sweep reads other bodies' poses while they are being moved).
+  void integrateBodies(btScalar h);
+  // Bullet's solveConstraints with the island batches handed to the world's island pool.
+  void solveIslandBatches(btContactSolverInfo& info);
+
   PhysicsWorld::Impl* w_;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/physics/BulletWorld.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
+#include "engine/physics/IslandSolverPool.h"
 #include "engine/physics/ContactPairState.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/JointState.h"
@@ -53,6 +54,11 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btBroadphaseInterface> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<physics_detail::ZovDynamicsWorld> dynamics;
+  // With more than one thread: the workers, the island batches they solve and the narrow
+  // phase they share out (ParallelNarrowphase.cpp); null with one thread (Bullet's own step).
+  std::unique_ptr<physics_detail::PhysicsThreadPool> threadPool;
+  std::unique_ptr<physics_detail::IslandSolverPool> islandPool;
+  std::vector<int> parallelPairs, serialPairs;  // narrow phase scratch, by pair index
 
   Vec3 gravity{0, -9.81f, 0};
   uint32_t layerMatrix[32];  // bit b of row a: layers a and b collide
@@ -87,6 +93,11 @@ struct PhysicsWorld::Impl {
   std::vector<physics_detail::PendingEvent> events;
   bool delivering = false;
   bool aabbsStale = false;
+  // What the last query sync saw: the steps simulated and the scene's user move count. While
+  // both are unchanged (and nothing needs building) queries skip the sync.
+  uint64_t simulatedSteps = 0;
+  uint64_t querySyncedSteps = ~uint64_t{0};
+  uint64_t querySyncedMoves = ~uint64_t{0};
 
   // Fast spinning bodies integrated by hand (see ZovDynamicsWorld).
   struct Spin { btRigidBody* rb; btQuaternion q; };

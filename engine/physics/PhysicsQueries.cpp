@@ -1,8 +1,12 @@
-// Queries: ray casts, sphere casts and sphere overlaps. Not part of the step: each query first
-// builds pending changes and syncs moved transforms (flush and pose sync), then asks Bullet.
+// Queries: ray casts, sphere casts and sphere overlaps. Not part of the step: a query first
+// builds pending changes and syncs moved transforms (flush and pose sync) when something may
+// have changed since the last query, refreshes the bounding boxes once after each step, then
+// asks Bullet.
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -37,8 +41,20 @@ struct Filter {
   }
 };
 
-bool containsPoint(const Collider& c, const Vec3& p) {
-  return shapeSignedDistance(c.worldShape(), p, nullptr) < 0;
+// Whether a point lies within `slack` of the object's current bounding box: a cheap test that
+// spares the exact one (building the collider's world shape) for the many hits whose origin is
+// far outside. The box is computed from the current pose, so it holds between steps too.
+bool nearBox(const btCollisionObject* o, const Vec3& p, float slack) {
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+  const btVector3 q = toBt(p), s(slack, slack, slack);
+  lo -= s;
+  hi += s;
+  return q.x() >= lo.x() && q.y() >= lo.y() && q.z() >= lo.z() && q.x() <= hi.x() && q.y() <= hi.y() && q.z() <= hi.z();
+}
+
+bool containsPoint(const btCollisionObject* o, const Collider& c, const Vec3& p) {
+  return nearBox(o, p, 0) && shapeSignedDistance(c.worldShape(), p, nullptr) < 0;
 }
 
 struct RayCallback final : btCollisionWorld::RayResultCallback {
@@ -57,7 +73,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     if (!a) return m_closestHitFraction;
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = a->colliderFor(child);
-    if (!c || !filter.accepts(*c) || containsPoint(*c, origin)) return m_closestHitFraction;
+    if (!c || !filter.accepts(*c) || containsPoint(r.m_collisionObject, *c, origin)) return m_closestHitFraction;
     RaycastHit h;
     h.distance = r.m_hitFraction * length;
     h.point = origin + dir * h.distance;
@@ -96,7 +112,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     Collider* c = a->colliderFor(child);
     if (!c || !filter.accepts(*c)) return m_closestHitFraction;
     // Colliders the sphere already overlaps at its start are not hits.
-    if (shapeSignedDistance(c->worldShape(), origin, nullptr) < radius) return m_closestHitFraction;
+    if (nearBox(r.m_hitCollisionObject, origin, radius) && shapeSignedDistance(c->worldShape(), origin, nullptr) < radius)
+      return m_closestHitFraction;
     if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     best.distance = r.m_hitFraction * length;
@@ -156,9 +173,19 @@ float reach(btBroadphaseInterface& bp, const Vec3& origin, float maxDistance) {
 }
 }  // namespace
 
+// Only what can have changed since the last query is synced: nothing at all while no step ran,
+// no transform was moved by the game and nothing needs building, so the cost of a query does
+// not grow with the bodies nobody touched.
 static void prepareQueries(PhysicsWorld& w) {
-  w.syncTransforms();
   PhysicsWorld::Impl& m = w.impl();
+  const uint64_t moves = m.world.scene().userMoveCount();
+  if (m.structureDirty || moves != m.querySyncedMoves || m.simulatedSteps != m.querySyncedSteps) {
+    w.syncTransforms();
+    m.querySyncedMoves = m.world.scene().userMoveCount();
+    m.querySyncedSteps = m.simulatedSteps;
+  }
+  // Every box, as Bullet's own pass: skipping the sleeping ones would leave the broadphase's
+  // bookkeeping in another state and change later steps.
   if (m.aabbsStale) {
     m.dynamics->updateAabbs();
     m.aabbsStale = false;

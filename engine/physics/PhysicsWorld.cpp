@@ -63,6 +63,18 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld* PhysicsWorld::get(World& w) { return w.system<PhysicsWorld>(); }
 
+int PhysicsWorld::threadCount() const { return impl_->threadPool ? impl_->threadPool->threads() : 1; }
+
+void PhysicsWorld::setThreadCount(int n) {
+  n = std::clamp(n, 1, kMaxThreads);
+  if (n == threadCount()) return;
+  impl_->islandPool.reset();
+  impl_->threadPool.reset();
+  if (n == 1) return;
+  impl_->threadPool = std::make_unique<PhysicsThreadPool>(n);
+  impl_->islandPool = std::make_unique<IslandSolverPool>(*impl_->threadPool);
+}
+
 Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
 
 void PhysicsWorld::setGravity(const Vec3& g) {

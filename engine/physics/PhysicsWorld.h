@@ -130,6 +130,13 @@ class PhysicsWorld final : public WorldSystem, public SceneListener {
   int defaultSolverIterations() const { return defaultSolverIterations_; }
   void setDefaultSolverIterations(int n) { defaultSolverIterations_ = n < 1 ? 1 : n; }
 
+  // Threads the constraint solver uses in each step (1 by default: Bullet's own sequential
+  // solve). More threads solve independent islands side by side; the result is bit-identical
+  // to the one-thread step for any count. Clamped to [1, kMaxThreads].
+  static constexpr int kMaxThreads = 64;
+  int threadCount() const;
+  void setThreadCount(int n);
+
   // Number of bodies and colliders registered (for tests and benches).
   size_t bodyCount() const;
   // The registered bodies, in registration order (valid until the next registration change).

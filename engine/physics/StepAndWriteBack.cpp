@@ -7,6 +7,8 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/Transform.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 #include <cmath>
 
 namespace engine {
@@ -47,13 +49,58 @@ void ZovDynamicsWorld::integrateTransforms(btScalar h) {
       spins.push_back({rb, q});
     }
   }
-  btDiscreteDynamicsWorld::integrateTransforms(h);
+  integrateBodies(h);
   for (const auto& s : spins) {
     btTransform t = s.rb->getWorldTransform();
     t.setRotation(s.q);
     s.rb->setWorldTransform(t);
     s.rb->updateInertiaTensor();
   }
+}
+
+namespace {
+struct BodyRangeJob {
+  btRigidBody** bodies;
+  btScalar h;
+  ZovDynamicsWorld* world;
+};
+// Bodies per hand-out: integrating one takes some tens of nanoseconds.
+constexpr int kBodyGrain = 64;
+}  // namespace
+
+void ZovDynamicsWorld::predictUnconstraintMotion(btScalar h) {
+  PhysicsThreadPool* pool = w_->threadPool.get();
+  if (!pool || m_nonStaticRigidBodies.size() == 0) {
+    btDiscreteDynamicsWorld::predictUnconstraintMotion(h);
+    return;
+  }
+  // As Bullet's own pass: each body's damping and predicted pose depend on that body alone.
+  BodyRangeJob job{&m_nonStaticRigidBodies[0], h, this};
+  pool->parallelFor(m_nonStaticRigidBodies.size(), kBodyGrain, [](void* c, int begin, int end, int) {
+    const BodyRangeJob& j = *static_cast<const BodyRangeJob*>(c);
+    for (int i = begin; i < end; ++i) {
+      btRigidBody* body = j.bodies[i];
+      if (body->isStaticOrKinematicObject()) continue;
+      body->applyDamping(j.h);
+      body->predictIntegratedTransform(j.h, body->getInterpolationWorldTransform());
+    }
+  }, &job);
+}
+
+void ZovDynamicsWorld::integrateBodies(btScalar h) {
+  PhysicsThreadPool* pool = w_->threadPool.get();
+  bool sweeps = getApplySpeculativeContactRestitution();
+  for (int i = 0; i < m_nonStaticRigidBodies.size() && !sweeps; ++i)
+    sweeps = m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0;
+  if (!pool || sweeps || m_nonStaticRigidBodies.size() == 0) {
+    btDiscreteDynamicsWorld::integrateTransforms(h);
+    return;
+  }
+  BodyRangeJob job{&m_nonStaticRigidBodies[0], h, this};
+  pool->parallelFor(m_nonStaticRigidBodies.size(), kBodyGrain, [](void* c, int begin, int end, int) {
+    const BodyRangeJob& j = *static_cast<const BodyRangeJob*>(c);
+    j.world->integrateTransformsInternal(j.bodies + begin, end - begin, j.h);
+  }, &job);
 }
 
 namespace {
@@ -86,7 +133,46 @@ void ZovDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
       }
     }
   }
-  btDiscreteDynamicsWorld::solveConstraints(info);
+  if (w_->islandPool && m_islandManager->getSplitIslands())
+    solveIslandBatches(info);
+  else
+    btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
+namespace {
+// Bullet's order of constraints for its island callback (its world sorts them the same way).
+struct ConstraintIslandLess {
+  static int island(const btTypedConstraint* c) {
+    const int a = c->getRigidBodyA().getIslandTag();
+    return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
+  }
+  bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const { return island(l) < island(r); }
+};
+
+struct PoolIslandCallback final : btSimulationIslandManager::IslandCallback {
+  IslandSolverPool* pool;
+  explicit PoolIslandCallback(IslandSolverPool* p) : pool(p) {}
+  void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                     int islandId) override {
+    pool->addIsland(bodies, numBodies, manifolds, numManifolds, islandId);
+  }
+};
+}  // namespace
+
+void ZovDynamicsWorld::solveIslandBatches(btContactSolverInfo& info) {
+  // As btDiscreteDynamicsWorld::solveConstraints, except that the island callback only
+  // collects the batches, and the pool solves them once all are known.
+  m_sortedConstraints.resize(m_constraints.size());
+  for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
+  m_sortedConstraints.quickSort(ConstraintIslandLess());
+  btTypedConstraint** sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
+  IslandSolverPool& pool = *w_->islandPool;
+  pool.begin(info, sorted, m_sortedConstraints.size(), getDispatcher());
+  m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+  PoolIslandCallback collect(&pool);
+  m_islandManager->buildAndProcessIslands(getDispatcher(), this, &collect);
+  pool.solve();
+  m_constraintSolver->allSolved(info, m_debugDrawer);
 }
 
 }  // namespace physics_detail
@@ -151,6 +237,7 @@ void PhysicsWorld::Impl::restoreFinite(BodyState& s) {
 void PhysicsWorld::Impl::simulate(float h) {
   dynamics->stepSimulation(h, 0, h);
   aabbsStale = true;
+  ++simulatedSteps;
 }
 
 void PhysicsWorld::Impl::writeBack() {

@@ -76,9 +76,32 @@ std::function<void()> EventList::choose(const MethodSet& set, const EventArg& fi
   return set.none;
 }
 
+bool EventList::callChosen(const MethodSet& set, const EventArg& fixed, const EventArg& value) {
+  using K = EventArg::Kind;
+  if (fixed.kind != K::None) {
+    if (const auto& fn = set.typed[static_cast<size_t>(fixed.kind)]) {
+      fn(fixed);
+      return true;
+    }
+    if (fixed.kind == K::Int && set.typed[static_cast<size_t>(K::Float)]) {
+      set.typed[static_cast<size_t>(K::Float)](EventArg::of(static_cast<float>(fixed.i)));
+      return true;
+    }
+    return false;
+  }
+  if (value.kind != K::None)
+    if (const auto& fn = set.typed[static_cast<size_t>(value.kind)]) {
+      fn(value);
+      return true;
+    }
+  if (!set.none) return false;
+  set.none();
+  return true;
+}
+
 EventList::Token EventList::add(std::function<void()> fn, Component* owner) {
   Handler h;
-  h.fn = std::move(fn);
+  h.fn = std::make_shared<const std::function<void()>>(std::move(fn));
   h.owner = owner;
   h.hasOwner = owner != nullptr;
   h.token = nextToken_++;
@@ -119,14 +142,15 @@ std::vector<EventBinding> EventList::bindings() const {
 }
 
 bool EventList::resolve(Bound& b) {
-  if (b.resolvedOn && b.methods.any()) return true;
-  b.methods = {};
+  if (b.resolvedOn && b.methods) return true;
+  b.methods = nullptr;
   GameObject* g = b.binding.target.get();
   if (!g) return false;
   for (const auto& c : g->components()) {
     if (b.binding.component != c->typeName()) continue;
-    b.methods = findMethods(*c, b.binding.method);
-    if (b.methods.any()) {
+    MethodSet found = findMethods(*c, b.binding.method);
+    if (found.any()) {
+      b.methods = std::make_shared<const MethodSet>(std::move(found));
       b.resolvedOn = c.get();
       return true;
     }
@@ -171,18 +195,18 @@ void EventList::invoke(const EventArg& value) {
   const size_t nb = bindings_.size();
   for (size_t i = 0; i < nb && i < bindings_.size(); ++i) {
     if (!resolve(bindings_[i])) continue;
-    // A copy: the list may change inside the call.
-    std::function<void()> call = choose(bindings_[i].methods, bindings_[i].binding.arg, value);
-    if (!call) continue;
-    call();
+    // Copies of the pointer and the argument: the list may change inside the call.
+    const std::shared_ptr<const MethodSet> methods = bindings_[i].methods;
+    const EventArg fixed = bindings_[i].binding.arg;
+    if (!callChosen(*methods, fixed, value)) continue;
     if (frame.listDestroyed) return;  // this list is gone: touch nothing
   }
   const size_t nh = handlers_.size();
   for (size_t i = 0; i < nh && i < handlers_.size(); ++i) {
     if (handlers_[i].removed) continue;
     if (handlers_[i].hasOwner && !handlers_[i].owner) continue;
-    std::function<void()> fn = handlers_[i].fn;
-    fn();
+    const std::shared_ptr<const std::function<void()>> fn = handlers_[i].fn;
+    (*fn)();
     if (frame.listDestroyed) return;
   }
   chain_.head = frame.outer;

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,10 @@ class EventList {
   static std::function<void()> choose(const MethodSet& set, const EventArg& fixed, const EventArg& value);
 
  private:
+  // Functions are held through shared pointers: an invoke keeps the one it calls alive by
+  // copying the pointer (no allocation), as the call may change or free the list's vectors.
   struct Handler {
-    std::function<void()> fn;
+    std::shared_ptr<const std::function<void()>> fn;
     Ref<Component> owner;
     bool hasOwner = false;
     Token token = 0;
@@ -89,9 +92,11 @@ class EventList {
   struct Bound {
     EventBinding binding;
     Ref<Component> resolvedOn;
-    MethodSet methods;
+    std::shared_ptr<const MethodSet> methods;  // null until resolved
   };
   bool resolve(Bound& b);
+  // Calls what choose() would return, without building it; false when nothing fits.
+  static bool callChosen(const MethodSet& set, const EventArg& fixed, const EventArg& value);
   void reportTooDeep();
 
   // One per invoke in progress (nested invokes chain outwards); the list's destructor flags

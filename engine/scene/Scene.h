@@ -99,6 +99,10 @@ class Scene {
   };
   bool building() const { return buildDepth_ > 0; }
 
+  // Counts transform changes made by game code (physics write-backs do not count): an unchanged
+  // count tells a reader that no transform was moved by the game since it last looked.
+  uint64_t userMoveCount() const { return userMoves_; }
+
   void addListener(SceneListener* l) { listeners_.push_back(l); }
   void removeListener(SceneListener* l);
   // Takes effect at once: the dispatch lists are re-sorted (call it between callback points).
@@ -157,6 +161,7 @@ class Scene {
   std::vector<SceneListener*> listeners_;
   std::optional<uint64_t> shuffleSeed_;
   uint64_t nextSequence_ = 1;
+  uint64_t userMoves_ = 0;
   int nextInstanceId_ = 1;
   int buildDepth_ = 0;
 };

@@ -33,7 +33,10 @@ void Transform::updateWorld() const {
 void Transform::markDirty(bool byUser) {
   // Invariant: a dirty transform has only dirty descendants, so the world-cache walk can stop
   // early; the user mark has no such invariant and always reaches the whole subtree.
-  if (byUser) movedByUser_ = true;
+  if (byUser) {
+    movedByUser_ = true;
+    ++gameObject().scene().userMoves_;
+  }
   if (worldDirty_ && !byUser) return;
   worldDirty_ = true;
   for (Transform* c : children_) c->markDirty(byUser);
@@ -63,7 +66,10 @@ void Transform::setWorldPoseInternal(const Vec3& p, const Quat& q, bool byUser) 
   // find it current. Only the children become stale.
   worldDirty_ = true;
   updateWorld();
-  if (byUser) movedByUser_ = true;
+  if (byUser) {
+    movedByUser_ = true;
+    ++gameObject().scene().userMoves_;
+  }
   for (Transform* c : children_) c->markDirty(byUser);
 }
 

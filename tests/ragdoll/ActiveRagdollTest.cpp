@@ -258,3 +258,38 @@ TEST(ActiveRagdoll, WithoutThePhysicalAnimatorNoBoneIsTrackedAndNothingUnpins) {
 }
 
 }  // namespace
+
+// Joint limits off and on again: every jointed bone's angular axes switch between Free and
+// Limited, and a limp forearm wrenched about its elbow only swings far with the limits off.
+TEST(ActiveRagdoll, SetActiveLimitsFreesAndRestoresTheJointLimits) {
+  using M = engine::ConfigurableJointMotion;
+  for (bool limits : {false, true}) {
+    SCOPED_TRACE(limits ? "limited" : "free");
+    RagdollWorld w({0, 0, 0}, false);
+    ASSERT_TRUE(w.rig);
+    w.step();
+    w.rig->state = RagdollState::Dead;
+    w.rig->SetRagdollActive(false);
+    w.rig->SetActiveLimits(false);
+    w.rig->SetActiveLimits(limits);
+    int jointed = 0;
+    for (auto& b : w.rig->ragdollBones) {
+      auto* j = b.physical->gameObject().getComponent<engine::ConfigurableJoint>();
+      if (!j) continue;
+      ++jointed;
+      const M want = limits ? M::Limited : M::Free;
+      EXPECT_EQ(j->angularXMotion, want);
+      EXPECT_EQ(j->angularYMotion, want);
+      EXPECT_EQ(j->angularZMotion, want);
+    }
+    EXPECT_GE(jointed, 14);  // every bone but the hips hangs on a joint
+    float widest = 0;  // degrees between the right upper and lower arm
+    for (int i = 0; i < 45; ++i) {
+      w.bone(4).rb->addTorque({0, 0, 200}, engine::ForceMode::VelocityChange);
+      w.step();
+      widest = std::max(widest, engine::Quat::angle(w.bone(3).physical->rotation(), w.bone(4).physical->rotation()));
+    }
+    if (limits) EXPECT_LT(widest, 20.0f);
+    else EXPECT_GT(widest, 45.0f);
+  }
+}

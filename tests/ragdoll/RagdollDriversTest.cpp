@@ -1,12 +1,12 @@
 // The two test drivers: the locomotion driver of the active ragdolls scene on the device's
 // named axes and buttons (the viewer's keys), and RagdollTest's knock-down and revive timings.
-// (Revived by RagdollTest, the body does not yet end standing: see RagdollTest.h.)
 #include "app/GameSetup.h"
 #include "engine/animation/Animator.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/physics/ConfigurableJoint.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/xr/ScriptedXRDevice.h"
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -73,14 +74,12 @@ TEST(RagdollDrivers, LocomotionFeedsTheAnimatedModelFromTheAxesAndButtons) {
 
 TEST(RagdollDrivers, RagdollTestKnocksTheBodyDownAndRevivesItAfterTwoSeconds) {
   Yard y;
-  // A second rig, its own state machine parked in Dead, on the driver.
-  engine::GameObject* t = engine::Assets::get(y.world)->templateObject("ActiveRagdoll");
-  ASSERT_NE(t, nullptr);
-  engine::GameObject& main = engine::instantiate(*t, {1.6f, 0, 1.6f}, engine::Quat::identity());
+  // The scene's second rig, its own state machine parked in Dead, on the driver.
+  engine::GameObject& main = y.object("RagdollTestDummy");
   auto* rig = main.getComponent<ZovActiveRagdoll>();
-  rig->state = ZovRagdoll::RagdollState::Dead;
-  auto* driver = &main.addComponent<RagdollTest>();
+  auto* driver = main.getComponent<RagdollTest>();
   ASSERT_TRUE(driver && rig);
+  EXPECT_EQ(rig->state, ZovRagdoll::RagdollState::Dead);
   y.run(2.5);
   ASSERT_TRUE(driver->alive);
   // A tackle: the upper body shoved forward and the hips wrenched over for a few frames.
@@ -104,16 +103,29 @@ TEST(RagdollDrivers, RagdollTestKnocksTheBodyDownAndRevivesItAfterTwoSeconds) {
   const Vec3 hips = rig->ragdollBones[0].physical->position();
   EXPECT_NEAR(main.transform().position().x, hips.x, 0.25f);
   EXPECT_NEAR(main.transform().position().z, hips.z, 0.25f);
-  // The ramp at 0.2 per second reaches full strength five seconds later.
-  y.run(5.2);
+  // The ramp at 0.2 per second reaches full strength five seconds later. All the way the body
+  // stays on the ground: it pushes itself up, never off into the air.
+  float highest = 0;
+  for (int i = 0, n = static_cast<int>(5.2 / kH); i < n; ++i) {
+    y.run(kH);
+    highest = std::max(highest, rig->ragdollBones[0].physical->position().y);
+  }
+  EXPECT_LT(highest, 1.3f);
   EXPECT_TRUE(rig->IsRagdollActive());
   EXPECT_TRUE(driver->alive);
   EXPECT_FALSE(driver->revive);
   EXPECT_FALSE(driver->cJoint);
   EXPECT_FALSE(rig->animator->getBool("GetUpBack") || rig->animator->getBool("GetUpFront"));
   EXPECT_GT(y.world.time().time() - downAt, 7.0);
-
-
+  // Revived, it stands: hips at standing height and nearly still, for seconds on end.
+  for (int i = 0; i < 8; ++i) {
+    y.run(0.5);
+    const engine::Rigidbody& h = *rig->ragdollBones[0].rb;
+    EXPECT_NEAR(h.transform().position().y, 1.0f, 0.15f) << "at " << y.world.time().time();
+    EXPECT_LT(h.velocity().magnitude(), 0.3f) << "at " << y.world.time().time();
+  }
+  // Its height hold is gone with the joint: only the rotation freezes are left on it.
+  EXPECT_EQ(main.getComponent<engine::Rigidbody>()->constraints(), engine::FreezeRotation);
 }
 
 }  // namespace

@@ -325,6 +325,28 @@ TEST(NavigationSystem, BakesEachLoadedSceneOnceAndWalksRoundTheTable) {
   EXPECT_EQ(nav.navMesh(), table);
 }
 
+// Following the scene manager from before the first load (as the game set-up does), every mesh
+// is baked by the load itself: no frame, and no agent's first query, pays for a bake.
+TEST(NavigationSystem, FollowingScenesBakesAtLoadNotInAFrame) {
+  SceneFiles files;
+  World world;
+  Assets& assets = world.addSystem<Assets>(world, files.dir);
+  registerPhysicsComponents(assets.registry());
+  world.addSystem<PhysicsWorld>(world);
+  NavigationSystem& nav = world.addSystem<NavigationSystem>(world);
+  auto& sm = world.addSystem<SceneManager>(world, std::vector<std::string>{"scenes/Table.json", "scenes/Open.json"});
+  nav.followScenes();
+  EXPECT_EQ(nav.lastBakeMilliseconds(), 0.0);
+  for (int scene : {0, 1}) {
+    ASSERT_TRUE(sm.loadSceneNow(scene));
+    const double bake = nav.lastBakeMilliseconds();
+    EXPECT_GT(bake, 0.0) << "scene " << scene;
+    ASSERT_TRUE(nav.navMesh());
+    world.frame(kDt);
+    EXPECT_EQ(nav.lastBakeMilliseconds(), bake) << "scene " << scene << ": the frame baked again";
+  }
+}
+
 TEST(NavMeshAgent, AWorldWithoutTheSystemIsReportedAndNotGrown) {
   World world;
   GameObject& g = world.scene().createObject("Agent");
