@@ -8,6 +8,7 @@
 // Runs in the physics step; allocates nothing and searches nothing.
 #include "core/PDController.h"
 #include "core/TrackingMath.h"
+#include "engine/math/LaneVec.h"
 #include "engine/math/RotationError.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Vec3.h"
@@ -128,9 +129,13 @@ template <TrackerFields F>
 template <TrackerFields F>
 [[gnu::always_inline]] inline void step(engine::Rigidbody& body, engine::Transform& self, float h,
                                         const F& f) {
+  // Vectors and rotations are lane values (LaneVec3, LaneQuat: the Vec3 / Quat operators and
+  // bits) from the pose reads to the body calls: the chain stays in vector registers.
   using engine::Quat;
   using engine::Transform;
   using engine::Vec3;
+  using V = engine::LaneVec3;
+  using R = engine::LaneQuat;
   const float tensor = f.tensor();
   if (tensor > 0.0f && std::isfinite(tensor)) {
     const Vec3 t{tensor, tensor, tensor};
@@ -151,33 +156,33 @@ template <TrackerFields F>
   // --- position ---
   // In world mode the tracked point's position is read once: the error and the lever arm of a
   // push at the attach point are the same pose (nothing moves in between).
-  Vec3 trackedPos, err;
+  V trackedPos, err;
   if (local) {
-    err = target.localPosition() - tracked.localPosition();
+    err = V(target.localPosition()) - V(tracked.localPosition());
   } else {
     trackedPos = tracked.position();
-    err = target.position() - trackedPos;
+    err = V(target.position()) - trackedPos;
   }
-  f.positionError() = err;
+  err.store(f.positionError());
 
-  Vec3 force = positionPD.CalculatePD(err, f.positionProportional(), f.positionDerivative(), h);
-  if (F::localForce == LocalForceFrame::Parent && local && parent) force = parent->rotation() * force;
+  V force = positionPD.CalculatePD(err, f.positionProportional(), f.positionDerivative(), h);
+  if (F::localForce == LocalForceFrame::Parent && local && parent) force = R(parent->rotation()) * force;
   if (f.forceTimesMass()) force = force * body.mass();
   if (!f.forceX() || !f.forceY() || !f.forceZ()) {
-    const Quat bodyRot = bodyT.rotation();
+    const R bodyRot = bodyT.rotation();
     force = fromFrame(bodyRot, maskAxes(toFrame(bodyRot, force), f.forceX(), f.forceY(), f.forceZ()));
   }
-  f.force() = force;
+  force.store(f.force());
 
   if (f.trackPosition()) {
-    Vec3 push = force * f.strength();
-    if (F::localForce == LocalForceFrame::OwnRotationOnApply && local && !attach) push = self.rotation() * push;
+    V push = force * f.strength();
+    if (F::localForce == LocalForceFrame::OwnRotationOnApply && local && !attach) push = R(self.rotation()) * push;
     if (!push.isFinite()) {
       // Bad input (a non-finite target or gain) must not reach the body; re-prime once it clears.
       positionPD.ResetController();
-    } else if (push != Vec3{}) {
-      if (attach) body.addForceAtPosition(push, local ? attach->position() : trackedPos);
-      else body.addForce(push);
+    } else if (!push.isZero()) {
+      if (attach) body.addForceAtPosition(push.vec3(), local ? attach->position() : trackedPos.vec3());
+      else body.addForce(push.vec3());
     }
     const float maxError = f.maxError();
     if (maxError > 0.0f && err.magnitude() > maxError) {
@@ -194,41 +199,49 @@ template <TrackerFields F>
 
   // --- rotation (its poses are read after a snap, which rewrites the body's pose) ---
   Quat& compared = f.targetQuaternion();
-  Quat attachRot;
+  R attachRot, selfRot;
+  bool haveSelfRot = false;  // selfRot holds this object's world rotation
   if (attach) {
     attachRot = attach->rotation();
-    compared = local ? attach->localRotation() : attachRot;
+    if (local) compared = attach->localRotation();
+    else attachRot.store(compared);
   } else if (!f.manualSetQuaternion()) {
-    compared = local ? self.localRotation() : self.rotation();
+    if (local) {
+      compared = self.localRotation();
+    } else {
+      selfRot = self.rotation();
+      haveSelfRot = true;
+      selfRot.store(compared);
+    }
   }
 
-  Vec3 error;
-  if (!engine::rotationErrorDegrees(local ? target.localRotation() : target.rotation(), compared, error)) {
+  V error;
+  if (!engine::rotationErrorDegrees(R(local ? target.localRotation() : target.rotation()), R(compared), error)) {
     // No usable compared orientation (a zero targetQuaternion): no rotation error, no torque.
     // The controller is armed so the first usable step primes it instead of kicking.
     f.torque() = {};
     rotationPD.ResetController();
     return;
   }
-  if (local && parent) error = parent->rotation() * error;
+  if (local && parent) error = R(parent->rotation()) * error;
 
   const float pk = f.rotationGainTimesMass() ? f.rotationProportional() * body.mass() : f.rotationProportional();
-  Vec3 torque = rotationPD.CalculatePD(error, pk, f.rotationDerivative(), h);
+  V torque = rotationPD.CalculatePD(error, pk, f.rotationDerivative(), h);
   if (!f.trackRotation()) {
-    f.torque() = torque;
+    torque.store(f.torque());
     return;
   }
 
   if (const Transform* axisT = f.ignoreAxis()) {
-    const Quat r = axisT->rotation();
-    torque = fromFrame(r, {0, 0, toFrame(r, torque).z * 0.5f});
+    const R r = axisT->rotation();
+    torque = fromFrame(r, V::of(0, 0, toFrame(r, torque).z() * 0.5f));
   }
   // The torque is read back in the body's frame; the body receives the same torque in world
   // space. A mask that keeps every axis is skipped: turning into a frame and back would only
-  // add rounding.
+  // add rounding. The body's rotation is the one read above when the body sits on this object.
   const bool rx = f.rotX(), ry = f.rotY(), rz = f.rotZ();
-  const Quat bodyRot = bodyT.rotation();
-  Vec3 worldTorque;
+  const R bodyRot = (haveSelfRot && &bodyT == &self) ? selfRot : R(bodyT.rotation());
+  V worldTorque;
   if (rx && ry && rz) {
     worldTorque = torque;
     torque = toFrame(bodyRot, worldTorque);
@@ -239,14 +252,14 @@ template <TrackerFields F>
     torque = maskAxes(toFrame(bodyRot, torque), rx, ry, rz);
     worldTorque = fromFrame(bodyRot, torque);
   }
-  f.torque() = torque;
+  torque.store(f.torque());
 
-  const Vec3 turn = worldTorque * f.strength();
+  const V turn = worldTorque * f.strength();
   if (!turn.isFinite()) {
     rotationPD.ResetController();
     return;
   }
-  if (turn != Vec3{}) body.addTorque(turn);
+  if (!turn.isZero()) body.addTorque(turn.vec3());
 }
 
 }  // namespace tracking

@@ -3,6 +3,7 @@
 // another, as axis * angle in degrees taken the shorter way. Quaternions in, a vector out; the
 // four-lane arithmetic and the arc tangent stay inside.
 #include "engine/math/Float4.h"
+#include "engine/math/LaneVec.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Vec3.h"
 
@@ -21,6 +22,8 @@ inline bool isUsableRotation(const Quat& q);
 // of the vector and scalar parts, which needs no clamp, stays exact near identity and is never
 // NaN for usable inputs.
 inline bool rotationErrorDegrees(const Quat& to, const Quat& from, Vec3& error);
+// The same on lane values, for callers that keep their chain in lanes; the same bits.
+inline bool rotationErrorDegrees(LaneQuat to, LaneQuat from, LaneVec3& error);
 
 // --- definitions (inline: called per tracker per step, and their square root and arc tangent
 // overlap with the caller's work only when inlined) ---
@@ -43,16 +46,23 @@ inline bool isUsableRotation(const Quat& q) {
   return q.isFinite() && Quat::dot(q, q) > rotation_error_detail::kMinSqrNorm;
 }
 
-inline bool rotationErrorDegrees(const Quat& toQ, const Quat& fromQ, Vec3& out) {
+inline bool rotationErrorDegrees(const Quat& to, const Quat& from, Vec3& out) {
+  LaneVec3 error;
+  const bool usable = rotationErrorDegrees(LaneQuat(to), LaneQuat(from), error);
+  error.store(out);
+  return usable;
+}
+
+inline bool rotationErrorDegrees(LaneQuat toL, LaneQuat fromL, LaneVec3& out) {
   using namespace f4;
   namespace d = rotation_error_detail;
-  const Float4 to = load4(toQ), from = load4(fromQ);
+  const Float4 to = toL.q, from = fromL.q;
   // Fast acceptance: a squared norm in (kMinSqrNorm, kMaxSqrNorm] has four finite components
   // (a NaN fails the comparison, an infinity makes the sum infinite), and with both inputs that
   // small the product below cannot overflow. Anything else takes the exact checks.
   const float tt = dot4(to, to), ff = dot4(from, from);
   const bool fast = tt > d::kMinSqrNorm && tt <= d::kMaxSqrNorm && ff > d::kMinSqrNorm && ff <= d::kMaxSqrNorm;
-  if (!fast && (!isUsableRotation(toQ) || !isUsableRotation(fromQ))) {
+  if (!fast && (!isUsableRotation(toL.quat()) || !isUsableRotation(fromL.quat()))) {
     out = {};
     return false;
   }
@@ -97,7 +107,7 @@ inline bool rotationErrorDegrees(const Quat& toQ, const Quat& fromQ, Vec3& out) 
     half = d::kPi2 - d::atanReduced(w / s);  // w may be 0: a half turn
   }
   const float angle = 2.0f * half * d::kRad2Deg;  // 0..180
-  out = toVec3(v * (angle / s));
+  out = LaneVec3{v * (angle / s)};
   return true;
 }
 

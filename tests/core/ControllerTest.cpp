@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,37 @@ TEST(PDController, HandComputedCases) {
     expectNear(pd.pd, pd.p + pd.d, tol, std::string(c.name) + ": pd = p + d");
     EXPECT_EQ(pd.lastE, c.calls.back().e) << c.name;
     EXPECT_EQ(pd.resetFlag, c.armedAfter) << c.name;
+  }
+}
+
+// The lane form (trackers keep their chain in lanes) must give the Vec3 form's return and
+// state bit for bit, call after call, or a tracker's forces would drift from the documented
+// controller. Checked over the hand-computed sequences and a sequence with awkward values.
+TEST(PDController, LaneFormMatchesVec3FormBitForBit) {
+  const auto sameBits = [](const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  std::vector<PDCase> cases(std::begin(kPDCases), std::end(kPDCases));
+  cases.push_back({"awkward values",
+                   {{{1e-30f, -0.0f, 3e30f}, 7, 0.3f, 1.0f / 90},
+                    {{-0.125f, 1e-7f, 2.5f}, 1e5f, 1e-3f, 1.0f / 90, 1},
+                    {{1e-6f, 1e-6f, -1e-6f}, 3, 0.1f, 1.0f / 90},
+                    {{0.3f, -0.7f, 0.1f}, 0.5f, 2, 3e38f}},
+                   {}, {}, {}});
+  for (const PDCase& c : cases) {
+    PDController scalar, lane;
+    for (const PDCall& call : c.calls) {
+      for (int i = 0; i < call.resetsBefore; ++i) {
+        scalar.ResetController();
+        lane.ResetController();
+      }
+      const Vec3 a = scalar.CalculatePD(call.e, call.pk, call.dk, call.h);
+      const Vec3 b = lane.CalculatePD(engine::LaneVec3(call.e), call.pk, call.dk, call.h).vec3();
+      EXPECT_TRUE(sameBits(a, b)) << c.name << ": return";
+      EXPECT_TRUE(sameBits(scalar.p, lane.p)) << c.name << ": p";
+      EXPECT_TRUE(sameBits(scalar.d, lane.d)) << c.name << ": d";
+      EXPECT_TRUE(sameBits(scalar.pd, lane.pd)) << c.name << ": pd";
+      EXPECT_TRUE(sameBits(scalar.lastE, lane.lastE)) << c.name << ": lastE";
+      EXPECT_EQ(scalar.resetFlag, lane.resetFlag) << c.name;
+    }
   }
 }
 
