@@ -116,6 +116,35 @@ TEST(CharacterFace, EyesRideTheHeadAndScroll) {
   EXPECT_NEAR(at.y - feet.y, 0.94f * 1.8f, 0.05f) << "at eye height of a 1.8 m body";
 }
 
+// A copy of a live character keeps its own arms and eyes: every reference points into the copy.
+TEST(CharacterFace, ACopyOfALiveCharacterDrivesItsOwnArmsAndEyes) {
+  Fighter f;
+  ASSERT_TRUE(f.combat);
+  f.w.run(0.5);
+  GameObject& copy = engine::instantiate(*f.character, {3, 0.2f, 0}, Quat::identity());
+  f.w.step();
+  Transform* animated = copy.transform().find("animated");
+  ASSERT_NE(animated, nullptr);
+  auto inCopy = [&](const Transform* t) { return t && t->isChildOf(copy.transform()); };
+  std::vector<CombatAnimator*> combats;
+  copy.getComponentsInChildren(combats, true);
+  ASSERT_EQ(combats.size(), 1u);
+  CombatAnimator& c = *combats[0];
+  EXPECT_EQ(&c.gameObject(), &animated->gameObject());
+  EXPECT_EQ(c.animator.get(), animated->gameObject().getComponent<Animator>());
+  for (const CombatAnimator::Arm& arm : c.arms) {
+    EXPECT_TRUE(inCopy(arm.ikTarget.get()));
+    EXPECT_TRUE(inCopy(arm.ikHint.get()));
+    EXPECT_TRUE(inCopy(arm.ikTargetAtRestBoxing.get()));
+    EXPECT_TRUE(inCopy(arm.hand.get()));
+  }
+  std::vector<EyeAnimation*> eyes;
+  copy.getComponentsInChildren(eyes, true);
+  ASSERT_EQ(eyes.size(), 1u);
+  ASSERT_TRUE(eyes[0]->eyes);
+  EXPECT_TRUE(inCopy(&eyes[0]->eyes->transform()));
+}
+
 // Decals laid at creation (the count is the template's setting, bounded) leave the character,
 // lie flat on the floor and are gone after 10 s.
 TEST(CharacterFace, BloodDecalsDetachLieFlatAndGoAway) {
