@@ -15,8 +15,20 @@
 //   - ZovActiveRagdollCreator assembles the rig (ZovActiveRagdollPhysics, "LocoMotionSphere",
 //     the hips joint, the upright tracker) with the masses and gains below;
 //   - every body bone is listed as a hit target, and a LocoMotionSphereAnimator on this object
-//     reads the sphere into the walk parameters.
+//     reads the sphere into the walk parameters;
+//   - a CombatAnimator on the animated model's object (the animator's IK pass reaches only
+//     components there), with its IK targets (0.5 m before the chest, where a brain's
+//     shootingTarget then takes them), elbow hints and guard positions as children of that
+//     object, scaled with the height;
+//   - eyes: an "EyeMaterial" (checker texture) shared by two small spheres on the animated
+//     model's head bone, scrolled by an EyeAnimation at `eyeSpeed`. They ride the animated head
+//     because the face is the skin's: a mesh renderer below a physical bone would stand in for
+//     that bone's collider shape in the viewer and hide the head;
+//   - `bloodDecals` flat red discs ("BloodDecal", BloodOnStart) just above the ground the
+//     sphere stands on, around the feet: they leave the character at its first update, lie flat
+//     and are gone 10 s later.
 // CommonNPCTriggers and the brain are the template's own components.
+#include "engine/math/Vec2.h"
 #include "engine/scene/Component.h"
 
 class HumanoidCharacter final : public engine::Component {
@@ -43,4 +55,8 @@ class HumanoidCharacter final : public engine::Component {
 
   float height = 1.8f;           // m; the nearest of the eight avatars (1.55..1.90) is built
   float footClearance = 0.02f;   // m between the soles and the ground the sphere stands on
+  engine::Vec2 eyeSpeed{0.25f, 0};  // texture units per second the eye texture scrolls
+  int bloodDecals = 2;              // decals laid at creation, 0..kMaxBloodDecals
+
+  static constexpr int kMaxBloodDecals = 4;
 };

@@ -22,6 +22,7 @@
 #include "engine/runtime/World.h"
 #include "interaction/InteractionComponents.h"
 #include "npc/CommonNPCTriggers.h"
+#include "npc/NPCComponents.h"
 #include "npc/NPCDamageComponents.h"
 #include "player/PlayerComponents.h"
 #include "ragdoll/CharacterLayers.h"
@@ -65,6 +66,7 @@ inline engine::Assets& addCharacterSystems(engine::World& world) {
   registerPlayerComponents(r);
   registerInteractionComponents(r);
   registerNPCBodyComponents(r);
+  registerNPCComponents(r);
   registerNPCDamageComponents(r);
   registerHumanoidComponents(r);
   return assets;

@@ -1,12 +1,15 @@
 // The character yard (build index 4) played headless as the game runs it: three characters of
-// different heights stand upright on their spheres where they were placed, the player's rig
-// stands at the edge, and nothing is logged as an error.
+// different heights stand upright on their spheres where they were placed, the active ragdoll on
+// its test driver stands on its own feet away from them, the player's rig stands at the edge,
+// and nothing is logged as an error.
 #include "app/GameSetup.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "ragdoll/RagdollTest.h"
+#include "ragdoll/ZovActiveRagdoll.h"
 #include "ragdoll/ZovActiveRagdollPhysics.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +40,29 @@ TEST(CharacterYard, ThreeCharactersStandUprightWhereTheyWerePlaced) {
     ASSERT_NE(c, nullptr) << names[i];
     start[i] = c->transform().position();
   }
-  for (int i = 0; i < 270; ++i) w.frame(1.0f / 90.0f);
+  GameObject* dummy = s.find("RagdollTestDummy");
+  ASSERT_NE(dummy, nullptr);
+  const Vec3 dummyStart = dummy->transform().position();
+  for (int i = 0; i < 3; ++i) EXPECT_GT(distance(dummyStart, start[i]), 3.0f) << "the ragdoll stands apart";
+  for (int i = 0; i < 180; ++i) w.frame(1.0f / 90.0f);
+
+  {
+    SCOPED_TRACE("RagdollTestDummy");
+    auto* driver = dummy->getComponent<ZovRagdoll::RagdollTest>();
+    auto* rig = dummy->getComponent<ZovRagdoll::ZovActiveRagdoll>();
+    ASSERT_TRUE(driver && rig);
+    EXPECT_TRUE(driver->alive) << "not knocked down";
+    ASSERT_FALSE(rig->ragdollBones.empty());
+    const Transform& hips = *rig->hips()->physical;
+    EXPECT_LT(tiltOf(hips), 15.0f);
+    Vec3 drift = hips.position() - dummyStart;
+    drift.y = 0;
+    EXPECT_LT(drift.magnitude(), 0.3f) << "standing where it was placed";
+    Transform* head = dummy->transform().find("Physical/Hips/Spine/Chest/UpperChest/Neck/Head");
+    ASSERT_NE(head, nullptr);
+    EXPECT_GT(head->position().y, 1.4f) << "on its feet";
+  }
+  for (int i = 0; i < 90; ++i) w.frame(1.0f / 90.0f);
 
   float heads[3];
   for (int i = 0; i < 3; ++i) {
