@@ -13,6 +13,7 @@
 // bodies awake at the end) and pose_hash (low 32 bits of an FNV-1a hash of our poses: equal
 // figures across runs mean bit-identical runs).
 #include "bench/support/AllocCounter.h"
+#include "bench/physics/PositionHash.h"
 #include "engine/physics/BulletReferenceScene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -82,17 +83,6 @@ const Vec3 kSphereSpot{0, 0.7f, 0.25f};  // below the pelvis, upright frame
 Vec3 driveTarget(size_t j, int k) {
   const float t = static_cast<float>(k) * kH * 2.0f + static_cast<float>(j) * 0.7f;
   return {0.5f * std::sin(t), 0.3f * std::sin(1.3f * t), 0.3f * std::cos(0.9f * t)};
-}
-
-uint64_t hashPoses(const std::vector<Vec3>& ps) {
-  uint64_t h = 1469598103934665603ull;
-  for (const Vec3& p : ps)
-    for (float f : {p.x, p.y, p.z}) {
-      uint32_t bits;
-      std::memcpy(&bits, &f, 4);
-      h = (h ^ bits) * 1099511628211ull;
-    }
-  return h;
 }
 
 struct Ours {
@@ -183,7 +173,7 @@ struct Ours {
   uint64_t hash() const {
     std::vector<Vec3> ps;
     for (const Rigidbody* b : bodies) ps.push_back(b->transform().position());
-    return hashPoses(ps);
+    return zovbench::hashPositions(ps);
   }
   double awakeFraction() const {
     int awake = 0;

@@ -2,6 +2,7 @@
 // alone stepping the same bodies; the ratio is printed at the end, with the heap allocations
 // per steady-state step of our layer (a replaced global operator new counts them). Ragdolls,
 // every one awake, are measured by AwakeRagdollBench.cpp.
+#include "bench/physics/PositionHash.h"
 #include "engine/physics/BulletReferenceScene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -109,18 +110,6 @@ std::map<std::string, double> gMsPerStep;
 std::map<std::string, double> gAllocsPerStep;
 std::map<std::string, uint64_t> gPoseHash;
 
-// FNV-1a over the float bits of every box position: equal hashes mean bit-identical runs.
-uint64_t hashPositions(const std::vector<Vec3>& ps) {
-  uint64_t h = 1469598103934665603ull;
-  for (const Vec3& p : ps)
-    for (float f : {p.x, p.y, p.z}) {
-      uint32_t bits;
-      std::memcpy(&bits, &f, 4);
-      h = (h ^ bits) * 1099511628211ull;
-    }
-  return h;
-}
-
 // The scene through our layer (returns the floor).
 GameObject& buildOurs(World& w, const std::vector<BoxSpec>& boxes) {
   w.addSystem<PhysicsWorld>(w);
@@ -176,7 +165,7 @@ void runOurs(benchmark::State& state, const std::vector<BoxSpec>& boxes, const s
   gMsPerStep[name] = gMsPerStep.count(name) ? std::min(gMsPerStep[name], total / steps) : total / steps;
   gAllocsPerStep[name] = static_cast<double>(allocs) / steps;
   state.counters["allocs/step"] = static_cast<double>(allocs) / steps;
-  gPoseHash[name] = hashPositions(oursPositions(w, floor));
+  gPoseHash[name] = zovbench::hashPositions(oursPositions(w, floor));
 }
 
 void runBullet(benchmark::State& state, const std::vector<BoxSpec>& boxes, const std::string& name) {
@@ -201,7 +190,7 @@ void runBullet(benchmark::State& state, const std::vector<BoxSpec>& boxes, const
   state.counters["allocs/step"] = static_cast<double>(allocs) / steps;
   std::vector<Vec3> ps;
   for (int i = 1; i < s.bodyCount(); ++i) ps.push_back(s.position(i));
-  gPoseHash[name] = hashPositions(ps);
+  gPoseHash[name] = zovbench::hashPositions(ps);
 }
 
 // Both sides in one loop, one step each in turn (which goes first alternates): step k of our
@@ -236,7 +225,7 @@ void interleaved(const char* scene, const std::vector<BoxSpec>& boxes, int steps
   }
   std::vector<Vec3> bulletPs;
   for (int i = 1; i < s.bodyCount(); ++i) bulletPs.push_back(s.position(i));
-  const bool same = hashPositions(oursPositions(w, floor)) == hashPositions(bulletPs);
+  const bool same = zovbench::hashPositions(oursPositions(w, floor)) == zovbench::hashPositions(bulletPs);
   std::sort(ratios.begin(), ratios.end());
   const auto at = [&](double q) { return ratios[static_cast<size_t>(q * static_cast<double>(ratios.size() - 1))]; };
   std::printf("%-7s %6.3f  (quartiles %.3f .. %.3f over %d step pairs)  same poses %s\n", scene, at(0.5), at(0.25),
