@@ -33,10 +33,15 @@ void MenuRef::onUpdate() {
 }
 
 void MenuRef::LoadSceneByIndex(int index) {
-  if (engine::SceneManager* scenes = engine::SceneManager::get(world()))
-    scenes->loadScene(index);
-  else
+  engine::SceneManager* scenes = engine::SceneManager::get(world());
+  if (!scenes) {
     world().log().error("MenuRef: no scene list to load scene " + std::to_string(index) + " from");
+    return;
+  }
+  // loadScene logs an index outside the list and loads nothing; the room must not then stay
+  // in its loading state (which blocks it for good) for a load that never comes.
+  scenes->loadScene(index);
+  if (index < 0 || index >= scenes->sceneCount()) return;
   if (MenuPosition* menu = gameObject().getComponent<MenuPosition>()) menu->ExitMenu();
   if (SceneLoadEffect* e = effect.get()) e->SetLoading();
 }

@@ -4,8 +4,9 @@
 //
 // Per frame: fpsText, when set, shows GameData::gameFPS as a decimal integer.
 // LoadSceneByIndex(index): asks the scene list for scene `index` (it replaces the current scene
-// at the end of the frame; an index outside the list logs one error and loads nothing), shuts
-// the MenuPosition on this object and puts `effect` into its loading state.
+// at the end of the frame), shuts the MenuPosition on this object and puts `effect` into its
+// loading state. An index outside the list logs one error and changes nothing else (a room left
+// loading would refuse every later state change for a load that never comes).
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Ref.h"

@@ -6,6 +6,7 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -326,10 +327,12 @@ TEST(HubScene, ALevelCardLoadsItsSceneAndTheRoomStopsChanging) {
   SceneLoadEffect* room = h.find<SceneLoadEffect>("Room");
   ASSERT_TRUE(menu && ref && room);
   menu->OpenMenu(true);
-  ref->LoadSceneByIndex(99);  // not in the list: one error, nothing loads
+  ref->LoadSceneByIndex(99);  // not in the list: one error, nothing loads, the room stays usable
   h.frames(1);
   EXPECT_EQ(h.activeScene(), kHub);
   EXPECT_EQ(h.logCount("Scene index 99 is not in the scene list"), 1u);
+  EXPECT_FALSE(room->loading);
+  EXPECT_TRUE(menu->menuOpen);
 
   menu->OpenMenu(true);
   ref->LoadSceneByIndex(10);
@@ -343,6 +346,46 @@ TEST(HubScene, ALevelCardLoadsItsSceneAndTheRoomStopsChanging) {
   h.frames(30);
   EXPECT_TRUE(h.world.scene().findWithTag("TeleportPlatform"));
   EXPECT_TRUE(h.find<SceneLoadEffect>("Room")->animationOut);  // the level's room opens
+}
+
+TEST(HubScene, FinishingLevelOneReturnsToTheHubWithLevelTwoReached) {
+  Hub h;
+  h.frames(3);
+  h.find<MenuRef>(kMenu)->LoadSceneByIndex(9);
+  h.frames(3);
+  ASSERT_EQ(h.activeScene(), 9);
+  engine::Button* done = h.find<engine::Button>("Finish/Stand/Done");
+  ASSERT_TRUE(done);
+  done->Press();  // the finish platform's button
+  h.frames(3);
+  EXPECT_EQ(h.activeScene(), kHub);
+  EXPECT_EQ(readSave(h.saveFile()).progress->level, 1);
+  h.showPage(2);
+  CampaignMenu* campaign = h.find<CampaignMenu>(kCampaign);
+  ASSERT_TRUE(campaign);
+  EXPECT_EQ(campaign->displayedLevelIndex, 1);
+  EXPECT_TRUE(h.object("HubMenu/Content/Pages/Campaign/Cards/Level2")->activeSelf());
+
+  // Level 2's end raises the progress past the two cards: the page still shows the last one.
+  h.find<MenuRef>(kMenu)->LoadSceneByIndex(10);
+  h.frames(3);
+  h.find<engine::Button>("Finish/Stand/Done")->Press();
+  h.frames(3);
+  EXPECT_EQ(readSave(h.saveFile()).progress->level, 2);
+  h.showPage(2);
+  EXPECT_EQ(h.find<CampaignMenu>(kCampaign)->displayedLevelIndex, 1);
+  EXPECT_FALSE(h.object("HubMenu/Content/Pages/Campaign/Next")->activeSelf());
+}
+
+TEST(HubScene, ThePlatformOpensTheCampaignPageThroughItsButton) {
+  Hub h;
+  h.frames(3);
+  TeleportPlatform* platform = h.find<TeleportPlatform>("TeleportPlatform");
+  ASSERT_TRUE(platform);
+  EXPECT_FALSE(h.object(kCampaign)->activeSelf());
+  platform->OpenCampaign();  // clicks the menu's campaign tab
+  EXPECT_TRUE(h.object(kCampaign)->activeSelf());
+  EXPECT_FALSE(h.object(kSettings)->activeSelf());
 }
 
 TEST(HubScene, ASceneLoaderLoadsAfterItsDelayOnce) {
