@@ -407,7 +407,7 @@ TEST(HubScene, TheHubTimelineEntersLevelOneWithTheNewSettingsSaved) {
   const fs::path report = dir / "report.json";
   std::ostringstream out, err;
   const int code = zovapp::runCommand({"--scene", "8", "--script", "content/timelines/hub.json", "--data-dir", (dir / "data").string(),
-                                       "--report", report.string(), "--quiet"},
+                                       "--report", report.string(), "--report-fields", "GameData", "--quiet"},
                                       out, err);
   ASSERT_EQ(code, 0) << err.str();
   std::ifstream in(report);
@@ -417,6 +417,16 @@ TEST(HubScene, TheHubTimelineEntersLevelOneWithTheNewSettingsSaved) {
   bool finishThere = false;
   for (const auto& o : r["objects"]) finishThere |= o["path"] == "Finish/Stand/Done/Label" || o["path"] == "Course/CrateA";
   EXPECT_TRUE(finishThere);
+  // The game data (kept across the load) reports the settings the menu changed.
+  bool dataReported = false;
+  for (const auto& o : r["objects"])
+    if (o["path"] == "GameData") {
+      dataReported = true;
+      const auto& info = o["components"]["GameData"]["playerInfo"];
+      EXPECT_EQ(info["playerHeight"], 1.9);
+      EXPECT_EQ(info["snapTurn"], false);
+    }
+  EXPECT_TRUE(dataReported);
   bool changed = false;
   for (const auto& e : r["log"]) changed |= e["text"] == "Scene Changed";
   EXPECT_TRUE(changed);
