@@ -407,9 +407,12 @@ TEST(HubScene, TheHubTimelineEntersLevelOneWithTheNewSettingsSaved) {
   const fs::path report = dir / "report.json";
   std::ostringstream out, err;
   const int code = zovapp::runCommand({"--scene", "8", "--script", "content/timelines/hub.json", "--data-dir", (dir / "data").string(),
-                                       "--report", report.string(), "--report-fields", "GameData", "--quiet"},
+                                       "--report", report.string(), "--report-fields", "GameData", "--summary", "--quiet"},
                                       out, err);
   ASSERT_EQ(code, 0) << err.str();
+  // The summary follows the rig into the level instead of losing it with the hub.
+  EXPECT_NE(out.str().find("the run ended in scene 9 (CampaignLevel1)"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("no player rig"), std::string::npos) << out.str();
   std::ifstream in(report);
   const nlohmann::json r = nlohmann::json::parse(in);
   EXPECT_EQ(r["scene"]["index"], 9);
