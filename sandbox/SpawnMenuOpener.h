@@ -1,9 +1,10 @@
 #pragma once
 // SpawnMenuOpener: opens the sandbox's spawn menus from the rig. A click of the right
-// thumbstick (a button no other part of the rig reads) toggles them; on opening, this object
-// goes `distance` m before the head (its flat forward) and `height` m above it,
-// turned to face the head, and shows the page of the last choice. ShowPage (tab buttons) picks
-// the page: one of `pages` is active, the others are not; closed, none is.
+// thumbstick (VRInput.thumbstickPressedR, which nothing else in the rig acts on) toggles them,
+// once per press. On opening, this object goes `distance` m before the head (along its forward
+// flattened onto the floor) and `height` m above it, turned to face the head, and shows the
+// page of the last choice. ShowPage (the tab buttons) picks the page: one of `pages` is active,
+// the others are not; closed, none is.
 //
 // Pages are the menus' canvases, not the menu components: a menu keeps running while closed,
 // so an item hovering or a character being placed is still handed over or released.
