@@ -45,7 +45,8 @@ Vec3 normalisedOrZero(const Vec3& v) {
 
 void Gun::visit(engine::FieldVisitor& v) {
   v.field("weaponID", weaponID);
-  v.field("type", type, {"Secondary", "Primary"});
+  // Listed as "gunType": in scene and template files "type" names the component itself.
+  v.field("gunType", type, {"Secondary", "Primary"});
   v.field("automatic", automatic);
   v.field("usedByNPC", usedByNPC);
   v.field("automaticFireRate", automaticFireRate);

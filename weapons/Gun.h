@@ -71,7 +71,7 @@ class Gun final : public engine::Component, public ControllerAlignedGrip {
 
   // --- fields, in declaration order ---
   int weaponID = 0;         // a magazine fits a gun of the same weaponID
-  GunType type = GunType::Secondary;
+  GunType type = GunType::Secondary;  // holster class; files set it as "gunType"
   bool automatic = false;   // fires repeatedly while the trigger is held
   bool usedByNPC = false;   // carried by a character (cleared by UnUseNPC)
   float automaticFireRate = 0.5f;  // s between automatic shots
