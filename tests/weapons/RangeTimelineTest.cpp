@@ -5,6 +5,8 @@
 #include "GunWorld.h"
 
 #include "app/GameSetup.h"
+#include "engine/assets/Assets.h"
+#include "engine/assets/Instantiate.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/destruction/MeshFracture.h"
 #include "npc/CommonNPCTriggers.h"
@@ -160,4 +162,52 @@ TEST(RangeTimeline, SameRunTwiceGivesTheSameResult) {
   EXPECT_EQ(hips[0], hips[1]);
   EXPECT_EQ(piece[0], piece[1]);
   EXPECT_EQ(struck[0], struck[1]);
+}
+
+TEST(GunTemplates, EachGunLoadsWholeAndFiresFromItsTemplate) {
+  struct Case {
+    const char* name;
+    bool automatic;
+    GunType type;
+    int rounds;
+  };
+  for (const Case& c : {Case{"Pistol", false, GunType::Secondary, 12}, Case{"Rifle", true, GunType::Primary, 30},
+                        Case{"Shotgun", false, GunType::Primary, 6}}) {
+    SCOPED_TRACE(c.name);
+    engine::World world;
+    zovapp::GameSetupOptions options;
+    options.contentDir = contentDir();
+    options.dataDir = fs::temp_directory_path() / "zov_gun_templates_test";
+    zovapp::setUpGameWorld(world, std::move(options));
+    GameObject* t = engine::Assets::get(world)->templateObject(c.name);
+    ASSERT_NE(t, nullptr);
+    GameObject& g = engine::instantiate(*t, Vec3{0, 1.5f, 0}, Quat::identity());
+    g.getComponent<Rigidbody>()->setUseGravity(false);
+    world.frame(kH);
+    Gun* gun = g.getComponent<Gun>();
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->automatic, c.automatic);
+    EXPECT_EQ(gun->type, c.type);
+    ASSERT_TRUE(gun->triggerZone && gun->barrel && gun->magizine && gun->gunAnimation);
+    EXPECT_EQ(gun->magizine->rounds, c.rounds);
+    EXPECT_EQ(gun->magizine->weaponID, gun->weaponID) << "the magazine fits its gun";
+    EXPECT_TRUE(gun->bulletIn) << "ready to fire from the table";
+    GunAnimation& anim = *gun->gunAnimation;
+    ASSERT_TRUE(anim.impactEffects && anim.source && anim.exitLinear && anim.caseExit && anim.muzzleFlash);
+    EXPECT_GE(anim.impactEffects->impactPrefabs.prefabs.size(), 6u);
+    EXPECT_FALSE(anim.impactEffects->bloodPrefabs.prefabs.empty());
+    EXPECT_FALSE(anim.muzzleFlash->activeSelf()) << "no flash before the first shot";
+    EXPECT_GT(g.transform().find("Barrel")->position().z, g.transform().position().z) << "the muzzle is in front";
+
+    gun->RequestShot();
+    world.frame(kH);
+    world.frame(kH);
+    EXPECT_EQ(gun->magizine->rounds, c.rounds - 1);
+    EXPECT_TRUE(anim.source->isPlaying()) << "the shot sounds";
+    EXPECT_TRUE(anim.muzzleFlash->activeSelf());
+    auto* flash = anim.muzzleFlash->getComponent<engine::ParticleSystem>();
+    ASSERT_NE(flash, nullptr);
+    EXPECT_GT(flash->particleCount(), 0) << "the muzzle flashes";
+    EXPECT_NE(world.scene().find("BulletCase"), nullptr) << "a case flew out";
+  }
 }
