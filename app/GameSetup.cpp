@@ -34,6 +34,7 @@
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
 #include "ragdoll/ActiveRagdollComponents.h"
+#include "sandbox/SandboxComponents.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -99,6 +100,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerNPCComponents(r);
   registerWeaponComponents(r);
   registerVehicleComponents(r);
+  registerSandboxComponents(r);
   registerGameComponents(r);
   registerGameFlowComponents(r);
   registerHumanoidComponents(r);
