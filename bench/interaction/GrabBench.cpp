@@ -9,6 +9,7 @@
 #include "bench/support/AllocCounter.h"
 #include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
+#include "engine/destruction/DestructionComponents.h"
 #include "engine/animation/AnimationComponents.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
@@ -32,6 +33,7 @@
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
 #include "vehicles/VehicleComponents.h"
+#include "weapons/WeaponComponents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +113,8 @@ struct RoomScene {
     engine::registerNavigationComponents(assets.registry());
     registerVehicleComponents(assets.registry());
     registerGameFlowComponents(assets.registry());
+    engine::registerDestructionComponents(assets.registry());
+    registerWeaponComponents(assets.registry());  // the room's pistol
 
     std::vector<GameObject*> roots;
     std::string error;

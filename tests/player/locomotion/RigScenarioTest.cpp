@@ -5,10 +5,12 @@
 #include "engine/animation/Animator.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/math/Quat.h"
+#include "engine/destruction/DestructionComponents.h"
 #include "engine/ui/UIComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerLayers.h"
 #include "player/VRRig.h"
+#include "weapons/WeaponComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,8 @@ class RigWorld : public LocoWorld {
     configurePlayerLayers(*physics);
     registerInteractionComponents(assets->registry());
     engine::registerUIComponents(assets->registry());  // the room's menu
+    engine::registerDestructionComponents(assets->registry());
+    registerWeaponComponents(assets->registry());  // the room's pistol
   }
   // The test room scene (floor, walls, ramp, step, steep slope...), or a plain floor.
   bool loadRoom() {
