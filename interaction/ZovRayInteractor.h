@@ -77,6 +77,8 @@ class ZovRayInteractor final : public engine::Component {
   // [0, 1], so a long frame or a large pullSpeed lands on the controller instead of overshooting
   // past it (a factor above 2 would diverge), and a negative one never pushes away.
   static float reelFraction(float pullSpeed, float dt);
+  // Whether the floating body gets gravity back on release (the physics settings page sets it).
+  void setGravityWasEnabled(bool on) { gravityWasEnabled = on; }
 
   // --- settings ---
   bool left = false;             // this is the left controller

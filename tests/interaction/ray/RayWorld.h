@@ -1,8 +1,8 @@
 #pragma once
 // The grab world with distance grabbing on the right controller: a ZovRayInteractor with its
 // line and a crosshair template, or a ZovForceGrab pointer; objects are placed on pedestals
-// straight ahead of the right controller (which looks along +z), trigger and primary buttons
-// are scripted on top of the grab world's hand keys.
+// straight ahead of the controllers (which look along +z); trigger and primary buttons are
+// scripted on top of the grab world's hand keys.
 #include "../grab/GrabWorld.h"
 #include "engine/render/LineRenderer.h"
 #include "interaction/ZovForceGrab.h"
@@ -33,11 +33,12 @@ struct RayWorld : GrabWorld {
     for (int i = 0; i < n; ++i) world.frame(frameTime);
   }
 
-  ZovRayInteractor& addRay() {
-    GameObject& c = rightHand->gameObject();
+  // A ray interactor on the controller object of `side` (0 left, 1 right).
+  ZovRayInteractor& addRay(int side = 1) {
+    GameObject& c = (side == 0 ? leftHand : rightHand)->gameObject();
     c.addComponent<engine::LineRenderer>();
     auto& ray = c.addComponent<ZovRayInteractor>();
-    ray.left = false;
+    ray.left = side == 0;
     ray.layerMask = kRayMask;
     ray.tuning = PDTuning(300, 30, 1.0f, 0.1f);
     ray.crossHairPrefab = crossHair;
@@ -55,6 +56,11 @@ struct RayWorld : GrabWorld {
     const float top = worldPos.y - size * 0.5f;
     wall({worldPos.x, top * 0.5f, worldPos.z}, {0.3f, top, 0.3f});
     return box(name, worldPos, {size, size, size}, mass);
+  }
+  void setPrimary(int side, bool pressed) {
+    const double t = std::max(lastKey, now());
+    lastKey = t;
+    device->timeline().addKey(t, [&](engine::TimelineFrame& f) { f.xr.hands[side].primaryButton = pressed; });
   }
   void setTrigger(int side, float value) {
     const double t = std::max(lastKey, now());
