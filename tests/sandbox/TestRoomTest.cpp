@@ -9,6 +9,7 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/xr/ScriptedXRDevice.h"
+#include "interaction/ZovGrabInteractable.h"
 #include "interaction/ZovRayInteractor.h"
 #include "sandbox/SlowMoManager.h"
 
@@ -78,10 +79,11 @@ TEST(TestRoom, XButtonSlowsTheGameForFiveRealSecondsAtTheDisplayRateOfSteps) {
   auto* source = r.find<engine::AudioSource>("SlowMotion");
   ASSERT_TRUE(slowMo && mixer && source);
 
-  r.key(r.now(), true, 0);
-  r.key(r.now() + 0.5 * kFrame, false, 0);
   const uint64_t stepsBefore = r.world.time().physicsStepCount();
   const double pressed = r.now();
+  r.key(r.now(), true, 0);  // one frame of X
+  r.world.frame(kFrame);
+  r.key(r.now(), false, 0);
   r.runUntil(pressed + 2.0);
   EXPECT_TRUE(slowMo->slowmoTriggerd);
   EXPECT_FLOAT_EQ(r.world.time().timeScale(), 0.5f);
