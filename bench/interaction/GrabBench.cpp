@@ -31,6 +31,7 @@
 #include "interaction/ZovGrabInteractable.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
+#include "sandbox/SandboxComponents.h"
 #include "vehicles/VehicleComponents.h"
 
 #include <benchmark/benchmark.h>
@@ -111,6 +112,7 @@ struct RoomScene {
     engine::registerNavigationComponents(assets.registry());
     registerVehicleComponents(assets.registry());
     registerGameFlowComponents(assets.registry());
+    registerSandboxComponents(assets.registry());  // the room's slow motion
 
     std::vector<GameObject*> roots;
     std::string error;
