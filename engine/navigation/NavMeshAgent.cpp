@@ -20,6 +20,7 @@ constexpr float kSnapDistance = 2.0f;
 
 void NavMeshAgent::visit(FieldVisitor& v) {
   v.field("radius", radius);
+  v.field("avoidanceRadius", avoidanceRadius);
   v.field("height", height);
   v.field("baseOffset", baseOffset);
   v.field("speed", speed);

@@ -26,6 +26,9 @@ class NavMeshAgent final : public Component {
 
   // --- designer settings ---
   float radius = 0.5f;           // m: avoidance, and which of the system's baked agent sizes it walks on
+  // m: how far other agents keep clear of this one's centre, for a body wider than the clearance
+  // it needs from walls; 0: radius.
+  float avoidanceRadius = 0.0f;
   float height = 2.0f;           // m
   float baseOffset = 0.0f;       // m: the object sits this far above the mesh
   float speed = 3.5f;            // m/s, top speed along the path

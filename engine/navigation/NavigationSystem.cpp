@@ -190,7 +190,7 @@ void NavigationSystem::animate(float dt) {
       c.position = a.nextPosition();
       c.velocity = a.velocity();
       c.desiredVelocity = a.desiredVelocity();
-      c.radius = a.radius;
+      c.radius = a.avoidanceRadius > 0 ? a.avoidanceRadius : a.radius;
       c.height = a.height;
       c.maxSpeed = a.speed;
       c.maxAcceleration = a.acceleration;
