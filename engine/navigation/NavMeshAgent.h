@@ -47,6 +47,8 @@ class NavMeshAgent final : public Component {
   void resetPath();
   NavPathStatus pathStatus() const { return status_; }
   const std::vector<Vec3>& pathCorners() const { return corners_; }
+  // Index into pathCorners() of the corner being walked to.
+  size_t currentCorner() const { return corner_; }
   // Distance left along the path (m); 0 without a path.
   float remainingDistance() const { return remaining_; }
   bool isStopped = false;  // holds the agent in place (it brakes) while keeping the path

@@ -1,3 +1,4 @@
+#include "engine/navigation/AgentPaths.h"
 #include "engine/navigation/NavCrowd.h"
 #include "engine/navigation/NavGeometry.h"
 #include "engine/navigation/NavMesh.h"
@@ -532,4 +533,29 @@ TEST(NavigationSystem, RebuildTakesStaticGeometryPlacedAtRunTime) {
   }
   EXPECT_FALSE(crossedWall);
   EXPECT_LT(distance(a.transform().position(), {0, 0, 6}), 0.1f);
+}
+
+TEST(AgentPaths, DrawsThePathAheadOfEachWalkingAgent) {
+  Room room;
+  NavMeshAgent& walking = room.agent({-5, 0, -4});
+  NavMeshAgent& idle = room.agent({-5, 0, -6});
+  (void)idle;  // no destination: nothing drawn
+  ASSERT_TRUE(walking.setDestination({-5, 0, 4}));
+  room.frames(30);
+  std::vector<NavMeshAgent*> scratch;
+  std::vector<Vec3> segments;
+  collectAgentPaths(room.world.scene(), scratch, segments);
+  ASSERT_GE(segments.size(), 2u * 2 + 4);  // round the wall's end: at least two legs, then the cross
+  EXPECT_EQ(segments[0], walking.nextPosition());
+  // Legs are joined end to start, and the last one ends at the destination (on the mesh).
+  const size_t legs = (segments.size() - 4) / 2;
+  for (size_t i = 1; i < legs; ++i) EXPECT_EQ(segments[2 * i], segments[2 * i - 1]);
+  EXPECT_LT(distance(segments[2 * legs - 1], {-5, 0, 4}), 0.1f);
+  const Vec3 crossMiddle = (segments[2 * legs] + segments[2 * legs + 1]) * 0.5f;
+  EXPECT_LT(distance(crossMiddle, segments[2 * legs - 1]), 1e-4f);
+  // Once arrived there is nothing left ahead but the end's cross.
+  room.frames(60 * 10);
+  segments.clear();
+  collectAgentPaths(room.world.scene(), scratch, segments);
+  EXPECT_EQ(segments.size(), 4u);
 }
