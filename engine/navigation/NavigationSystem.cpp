@@ -154,7 +154,11 @@ void NavigationSystem::remove(NavMeshAgent& a) {
 
 void NavigationSystem::animate(float dt) {
   followScenes();
-  if (agents_.empty()) return;
+  if (!steppedByOwner_) stepAgents(dt);
+}
+
+void NavigationSystem::stepAgents(float dt) {
+  if (agents_.empty() || iterating_) return;
   Baked* b = bake(true);
   if (!b) {
     for (Entry& e : agents_)

@@ -81,6 +81,11 @@ class NavigationSystem final : public WorldSystem {
   double lastBakeMilliseconds() const { return lastBakeMs_; }
 
   void animate(float deltaTime) override;
+  // Moves the agents one frame (what animate() does). With steppedByOwner set, animate() leaves
+  // them alone and the owner calls this itself (benchmarks timing navigation apart from the
+  // frame, tools).
+  void stepAgents(float deltaTime);
+  void setSteppedByOwner(bool b) { steppedByOwner_ = b; }
 
   void add(NavMeshAgent& a);
   void remove(NavMeshAgent& a);
@@ -114,6 +119,7 @@ class NavigationSystem final : public WorldSystem {
   bool iterating_ = false;
   bool needsCompact_ = false;
   bool followingScenes_ = false;
+  bool steppedByOwner_ = false;
   double lastBakeMs_ = 0;
 };
 
