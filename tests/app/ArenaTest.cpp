@@ -1,7 +1,8 @@
 // The arena through `zov run`, as an outside checker reads it: two teams of characters walk
-// their lanes past each other and the player's shove, every character alive and registered by
-// team at the end, and the same deaths and registry when the order of components within each
-// callback point is shuffled.
+// their lanes past each other; the one that walks at the player is stopped by the player's
+// raised hand at its head and shoved over, and lies dead, gone from the registry; the others
+// walk on, registered by team. The same deaths and registry when the order of components within
+// each callback point is shuffled.
 #include "app/RunCommand.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ struct Character {
   int team = -1;
   int arrivals = 0;
   float x = 0, z = 0;
+  float headHeight = 0;  // m, the physical head's
 };
 
 struct Outcome {
@@ -54,10 +56,14 @@ Outcome playArena(std::optional<uint64_t> shuffle) {
     return o;
   }
   for (const json& obj : r["objects"]) {
+    const std::string path = obj["path"].get<std::string>();
+    const std::string head = "/physical/Hips/Spine/Chest/UpperChest/Neck/Head";
+    if (path.size() > head.size() && path.compare(path.size() - head.size(), head.size(), head) == 0)
+      o.characters[path.substr(0, path.size() - head.size())].headHeight = obj["position"][1].get<float>();
     if (!obj.contains("components")) continue;
     const json& c = obj["components"];
     if (c.contains("NPCPatrol")) {
-      Character& ch = o.characters[obj["path"].get<std::string>()];
+      Character& ch = o.characters[path];
       ch.alive = c["NPCPatrol"]["status"]["alive"].get<bool>();
       ch.arrivals = c["NPCPatrol"]["arrivals"].get<int>();
       ch.team = c["CommonNPCTriggers"]["teamID"].get<int>();
@@ -74,26 +80,32 @@ Outcome playArena(std::optional<uint64_t> shuffle) {
 
 }  // namespace
 
-TEST(Arena, TwoTeamsWalkTheirLanesAndAreRegisteredByTeam) {
+TEST(Arena, ThePlayerShovesOneOverAndTheOthersWalkOnRegisteredByTeam) {
   const Outcome o = playArena(std::nullopt);
   // A fresh save folder has no save file yet: the game data logs that once and starts afresh.
   for (const std::string& e : o.errors)
     if (e != "File not found.") ADD_FAILURE() << "error logged: " << e;
   ASSERT_EQ(o.characters.size(), 6u);
   ASSERT_EQ(o.registry.size(), 2u);
+  const std::string pushed = "Characters/BlueGuard";
   for (const auto& [path, c] : o.characters) {
     SCOPED_TRACE(path);
-    EXPECT_TRUE(c.alive);
     ASSERT_TRUE(c.team == 0 || c.team == 1);
     const auto& team = o.registry[static_cast<size_t>(c.team)];
-    EXPECT_NE(std::find(team.begin(), team.end(), path), team.end()) << "registered in its team";
+    const bool registered = std::find(team.begin(), team.end(), path) != team.end();
+    if (path == pushed) {
+      EXPECT_FALSE(c.alive);
+      EXPECT_FALSE(registered);
+      EXPECT_LT(c.headHeight, 0.5f) << "lying on the floor";
+    } else {
+      EXPECT_TRUE(c.alive);
+      EXPECT_TRUE(registered);
+      EXPECT_GT(c.headHeight, 1.3f) << "standing";
+    }
   }
   // The lane walkers crossed the middle of the arena, each from its own side.
-  const auto& redSouth = o.characters.at("Characters/RedSouth");
-  const auto& blueSouth = o.characters.at("Characters/BlueSouth");
-  EXPECT_GT(redSouth.x, 0.0f);
-  EXPECT_LT(blueSouth.x, 0.0f);
-  EXPECT_GE(o.characters.at("Characters/BlueGuard").arrivals, 1) << "walked past the player to its point";
+  EXPECT_GT(o.characters.at("Characters/RedSouth").x, 0.0f);
+  EXPECT_LT(o.characters.at("Characters/BlueSouth").x, 0.0f);
 }
 
 TEST(Arena, ShuffledCallbackOrderGivesTheSameDeathsAndRegistry) {
@@ -109,7 +121,8 @@ TEST(Arena, ShuffledCallbackOrderGivesTheSameDeathsAndRegistry) {
       EXPECT_EQ(s.alive, c.alive);
       EXPECT_EQ(s.arrivals, c.arrivals);
       // Walking bodies drift apart with the order of float sums; a lane's worth would be a fault.
-      EXPECT_LT(std::hypot(s.x - c.x, s.z - c.z), 0.5f);
+      // Where a limp body comes to rest after a fall is chaotic: only the living are compared.
+      if (c.alive) EXPECT_LT(std::hypot(s.x - c.x, s.z - c.z), 0.5f);
     }
   }
 }
