@@ -122,7 +122,9 @@ TEST(Arena, ShuffledCallbackOrderGivesTheSameDeathsAndRegistry) {
       EXPECT_EQ(s.arrivals, c.arrivals);
       // Walking bodies drift apart with the order of float sums; a lane's worth would be a fault.
       // Where a limp body comes to rest after a fall is chaotic: only the living are compared.
-      if (c.alive) EXPECT_LT(std::hypot(s.x - c.x, s.z - c.z), 0.5f);
+      if (c.alive) {
+        EXPECT_LT(std::hypot(s.x - c.x, s.z - c.z), 0.5f);
+      }
     }
   }
 }
