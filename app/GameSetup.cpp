@@ -29,6 +29,7 @@
 #include "ragdoll/NPCBodyComponents.h"
 #include "player/FallLimit.h"
 #include "vehicles/VehicleComponents.h"
+#include "weapons/WeaponComponents.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
 #include "ragdoll/ActiveRagdollComponents.h"
@@ -95,6 +96,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerActiveRagdollComponents(r);
   registerNPCComponents(r);
   registerVehicleComponents(r);
+  registerWeaponComponents(r);
   registerGameComponents(r);
   registerGameFlowComponents(r);
   registerHumanoidComponents(r);
