@@ -183,8 +183,7 @@ TEST(Knife, LimbBleedsAndReportsAWoundEachFramePastFiveCentimetres) {
   limb.transform().setPosition({0, 0, 0.6f});
   limb.addComponent<engine::BoxCollider>().setSize({0.4f, 0.4f, 0.4f});
   limb.addComponent<Rigidbody>().setMass(3.0f);
-  GameObject& blood = w.scene().createObject("Blood");
-  blood.setActive(false);
+  GameObject& blood = w.prefab("Blood");
 
   Knife k = makeKnife(w, {0, 0, 0}, 1 << kLimbLayer);
   k.physics->bloodPrefab = &blood;

@@ -40,6 +40,16 @@ struct WeaponWorld {
   }
   void run(double seconds) { step(static_cast<int>(seconds / h + 0.5)); }
 
+  // An object to spawn copies of, kept (as templates are) under an inactive holder: the copies
+  // are active.
+  GameObject& prefab(const std::string& name) {
+    if (!prefabs_) {
+      prefabs_ = &scene().createObject("Prefabs");
+      prefabs_->setActive(false);
+    }
+    return scene().createObject(name, &prefabs_->transform());
+  }
+
   // A box at pos: dynamic with the given mass, or static when mass <= 0.
   GameObject& box(const std::string& name, const Vec3& pos, const Vec3& size, float mass, int layer = 0) {
     GameObject& g = scene().createObject(name);
@@ -49,6 +59,9 @@ struct WeaponWorld {
     if (mass > 0) g.addComponent<Rigidbody>().setMass(mass);
     return g;
   }
+
+ private:
+  GameObject* prefabs_ = nullptr;
 };
 
 }  // namespace weapontest
