@@ -1,12 +1,20 @@
 #pragma once
 // A bare world for weapon tests: physics with a settable step and gravity, one frame per physics
-// step, and builders for the shapes the weapon templates use (a knife, an axe, target boxes).
+// step, the component registry that spawning copies needs, and builders for the shapes the weapon templates use (a knife, an axe, target boxes).
+#include "core/CoreComponents.h"
+#include "engine/assets/Assets.h"
+#include "engine/audio/AudioComponents.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/scene/Scene.h"
+#include "interaction/InteractionComponents.h"
+#include "npc/NPCDamageComponents.h"
+#include "weapons/WeaponComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +40,14 @@ struct WeaponWorld {
     world.time().setFixedDeltaTime(step);
     physics = &world.addSystem<engine::PhysicsWorld>(world);
     if (!gravity) physics->setGravity({0, 0, 0});
+    engine::ComponentRegistry& r = world.addSystem<engine::Assets>(world, "content").registry();
+    engine::registerPhysicsComponents(r);
+    engine::registerAudioComponents(r);
+    engine::registerRenderComponents(r);
+    registerCoreComponents(r);
+    registerInteractionComponents(r);
+    registerNPCDamageComponents(r);
+    registerWeaponComponents(r);
   }
   engine::Scene& scene() { return world.scene(); }
   // One frame of exactly one physics step.
