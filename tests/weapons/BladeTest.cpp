@@ -318,7 +318,7 @@ TEST(AxeTable, SticksToWhatItHitsFastEnough) {
 // The weld's break force is a force: the same pull breaks it, or not, at any step length.
 TEST(AxeTable, WeldBreaksAtTheStatedForceAtAnyStepLength) {
   for (const float h : {1.0f / 90.0f, 1.0f / 30.0f}) {
-    for (const float pull : {80.0f, 120.0f}) {
+    for (const float pull : {90.0f, 110.0f}) {
       SCOPED_TRACE(testing::Message() << "step " << h << " s, pull " << pull << " N");
       WeaponWorld w(h);
       w.box("Wall", {0, 0, 0.8f}, {0.6f, 0.6f, 0.6f}, 0.0f, kTargetLayer);

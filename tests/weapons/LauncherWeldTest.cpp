@@ -51,7 +51,7 @@ TEST(ArrowSticks, StaticWallHoldsItInTheWorldABodyCarriesIt) {
 
 TEST(ArrowSticks, WeldBreaksAtTheStatedForceAtAnyStepLength) {
   for (const float h : {1.0f / 90.0f, 1.0f / 30.0f}) {
-    for (const float pull : {80.0f, 120.0f}) {
+    for (const float pull : {90.0f, 110.0f}) {
       SCOPED_TRACE(testing::Message() << "step " << h << " s, pull " << pull << " N");
       WeaponWorld w(h);
       w.box("Wall", {0, 0, 3}, {2, 2, 0.6f}, 0.0f, kTargetLayer);
