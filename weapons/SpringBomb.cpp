@@ -4,7 +4,6 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/Scene.h"
 
-#include <algorithm>
 
 void SpringBomb::visit(engine::FieldVisitor& v) {
   v.field("FlyTime", FlyTime);
@@ -19,8 +18,7 @@ void SpringBomb::visit(engine::FieldVisitor& v) {
 }
 
 void SpringBomb::applyScale() {
-  const float s = std::max(Scale, kMinAppliedScale);
-  transform().setLocalScale({s, s, s});
+  transform().setLocalScale({Scale, Scale, Scale});
 }
 
 void SpringBomb::onFirstUpdate() {

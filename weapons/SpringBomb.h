@@ -12,9 +12,6 @@
 class SpringBomb final : public engine::Component {
   ZOV_COMPONENT(SpringBomb)
  public:
-  // Smallest scale applied to the object: a zero-size collider has no volume and no inertia.
-  static constexpr float kMinAppliedScale = 0.01f;
-
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
   void onUpdate() override;

@@ -378,6 +378,7 @@ TEST(SpringGunShot, TheChargeInheritsTheRigsVelocityAndFlingsItAtTwoSeconds) {
   const Vec3 toward = (waitAt - w.player->transform().position()).normalized();
   EXPECT_NEAR(w.rigBody->velocity().magnitude(), charge.Velocity, 0.5f);
   EXPECT_GT(engine::dot(w.rigBody->velocity().normalized(), toward), 0.99f);
+  for (const engine::LogEntry& e : w.world.log().entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
 }
 
 }  // namespace
