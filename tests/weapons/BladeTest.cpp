@@ -8,58 +8,12 @@
 #include "weapons/Axe.h"
 #include "weapons/AxeTrigger.h"
 #include "weapons/ZovKnifePhysics.h"
-#include "weapons/ZovKnifeTrigger.h"
 
 namespace weapontest {
 namespace {
 
 constexpr int kTargetLayer = 8;
 constexpr int kLimbLayer = 10;
-
-// A knife along +z from its origin: a solid blade to z = 0.16 m, the blade volume to 0.18 m and
-// the tip volume (a 12 mm sphere at 0.2 m) ahead of both, as in the knife template.
-struct Knife {
-  GameObject* root = nullptr;
-  Rigidbody* body = nullptr;
-  ZovKnifePhysics* physics = nullptr;
-  engine::BoxCollider* blade = nullptr;
-  ZovKnifeTrigger* tipTrigger = nullptr;
-};
-
-Knife makeKnife(WeaponWorld& w, const Vec3& pos, int mask) {
-  Knife k;
-  engine::Scene& s = w.scene();
-  k.root = &s.createObject("Knife");
-  k.root->transform().setPosition(pos);
-  k.blade = &k.root->addComponent<engine::BoxCollider>();
-  k.blade->setCenter({0, 0, 0.03f});
-  k.blade->setSize({0.01f, 0.03f, 0.26f});
-  k.body = &k.root->addComponent<Rigidbody>();
-  k.body->setMass(0.3f);
-  k.physics = &k.root->addComponent<ZovKnifePhysics>();
-  k.physics->layerMask = mask;
-  k.physics->bladeColliders.emplace_back(k.blade);
-
-  GameObject& bladeVol = s.createObject("Blade", &k.root->transform());
-  bladeVol.transform().setLocalPosition({0, 0, 0.1f});
-  auto& bv = bladeVol.addComponent<engine::BoxCollider>();
-  bv.setSize({0.008f, 0.02f, 0.16f});
-  bv.setIsTrigger(true);
-  auto& bt = bladeVol.addComponent<ZovKnifeTrigger>();
-  bt.knife = true;
-  bt.knifePhysics = k.physics;
-
-  GameObject& tip = s.createObject("Tip", &k.root->transform());
-  tip.transform().setLocalPosition({0, 0, 0.2f});
-  auto& ts = tip.addComponent<engine::SphereCollider>();
-  ts.setRadius(0.012f);
-  ts.setIsTrigger(true);
-  k.tipTrigger = &tip.addComponent<ZovKnifeTrigger>();
-  k.tipTrigger->tip = true;
-  k.tipTrigger->knifePhysics = k.physics;
-  k.physics->tip = &tip.transform();
-  return k;
-}
 
 // Steps until the knife is stuck in something (at most `seconds`); true when it is.
 bool runUntilStuck(WeaponWorld& w, const Knife& k, double seconds = 1.0) {
