@@ -17,7 +17,7 @@ using engine::Transform;
 ZovKnifedObject::ZovKnifedObject(Rigidbody& main, Rigidbody& knifeRigidbody)
     : mainObject(&main.gameObject()), body(&main), connectedBody(&knifeRigidbody) {
   knifePhysics = knifeRigidbody.gameObject().getComponent<ZovKnifePhysics>();
-  InItKnifedObject();
+  InitKnifedObject();
   for (Transform* t = &main.transform(); t; t = t->parent())
     if (auto* n = t->gameObject().getComponent<CommonNPCTriggers>()) {
       npcTrigger = n;
@@ -25,7 +25,7 @@ ZovKnifedObject::ZovKnifedObject(Rigidbody& main, Rigidbody& knifeRigidbody)
     }
 }
 
-void ZovKnifedObject::InItKnifedObject() { allColliders = GetAllColliders(); }
+void ZovKnifedObject::InitKnifedObject() { allColliders = GetAllColliders(); }
 
 std::vector<Ref<Collider>> ZovKnifedObject::GetAllColliders() const {
   std::vector<Ref<Collider>> list;

@@ -45,8 +45,7 @@ struct ZovKnifedObject {
   // mainObject's collider (if any), then the first collider of each descendant, depth first.
   std::vector<engine::Ref<engine::Collider>> GetAllColliders() const;
   // Collects allColliders afresh.
-  void InItKnifedObject();
-  void InitKnifedObject() { InItKnifedObject(); }
+  void InitKnifedObject();
   // Appends the first collider of each child of object (if it has one), recursing into each
   // child before the next sibling.
   static void GetChildRecursive(engine::Transform& object, std::vector<engine::Ref<engine::Collider>>& list);
