@@ -33,6 +33,7 @@
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
 #include "ragdoll/ActiveRagdollComponents.h"
+#include "sandbox/SandboxComponents.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -97,15 +98,17 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerNPCComponents(r);
   registerVehicleComponents(r);
   registerWeaponComponents(r);
+  registerSandboxComponents(r);
   registerGameComponents(r);
   registerGameFlowComponents(r);
   registerHumanoidComponents(r);
 
   std::vector<std::string> scenes;
   std::string error;
-  const bool listed = engine::SceneManager::readSceneList(content / "scenes.json", scenes, error);
+  int first = 0;
+  const bool listed = engine::SceneManager::readSceneList(content / "scenes.json", scenes, error, &first);
   if (!listed) w.log().error(error);
-  w.addSystem<engine::SceneManager>(w, scenes);
+  w.addSystem<engine::SceneManager>(w, scenes, first);
   // Navigation meshes are baked as scenes load, never inside a frame.
   engine::NavigationSystem::of(w).followScenes();
   w.addSystem<FallLimit>(w);  // after the physics step, and follows the scene loads
