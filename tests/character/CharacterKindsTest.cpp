@@ -192,7 +192,6 @@ TEST(CharacterKinds, GunmanSightNeedsTheHeadWithinItsRayAndNoWallBetween) {
 struct ZombieWorld : KindsWorld {
   ZombieNPCLogik* z = nullptr;
   explicit ZombieWorld(Vec3 playerAt) : KindsWorld(playerAt) {
-    registerProceduralSounds(engine::AudioSystem::of(world).assets());
     z = &spawnKind<ZombieNPCLogik>(0, 0, true);
     z->gameObject().addComponent<engine::AudioSource>();
     z->layerMask = kWallMask;
@@ -413,6 +412,62 @@ TEST(CharacterKinds, FistContactCosts10HealthPerContactBeginAndNoneFromACorpse) 
   w.owner->getComponent<CommonNPCTriggers>()->alive = false;
   w.punch();
   EXPECT_FLOAT_EQ(w.status->health, 80);
+}
+
+}  // namespace
+
+namespace {
+
+GameObject& spawnTemplate(KindsWorld& w, const char* name, float x, float z) {
+  GameObject* t = w.assets->templateObject(name);
+  EXPECT_NE(t, nullptr) << name;
+  return engine::instantiate(*t, {x, 0.2f, z}, Quat::identity());
+}
+
+bool hasFists(GameObject& c) {
+  std::vector<BoxingHand*> fists;
+  c.getComponentsInChildren(fists, true);
+  return fists.size() == 2;
+}
+
+TEST(CharacterKinds, EveryKindTemplateSpawnsWithItsBrainAndParts) {
+  KindsWorld w({0, 0, 30});
+  GameObject& brawler = spawnTemplate(w, "Brawler", 0, 0);
+  GameObject& gunman = spawnTemplate(w, "Gunman", 3, 0);
+  GameObject& zombie = spawnTemplate(w, "Zombie", 6, 0);
+  GameObject& alien = spawnTemplate(w, "Alien", 9, 0);
+  w.run(0.5);
+  EXPECT_NE(brawler.getComponent<NPCLogik>(), nullptr);
+  EXPECT_TRUE(hasFists(brawler));
+  EXPECT_NE(zombie.getComponent<ZombieNPCLogik>(), nullptr);
+  EXPECT_NE(zombie.getComponent<ZombieNPCLogik>()->source.get(), nullptr);
+  EXPECT_TRUE(hasFists(zombie));
+  EXPECT_NE(gunman.getComponent<EnemyNPCLogic>(), nullptr);
+  // The pistol sits in the physical right hand on a fixed joint.
+  Transform* pistol = nullptr;
+  for (GameObject* r : w.world.scene().roots())
+    if (r->name() == "Pistol") pistol = &r->transform();
+  ASSERT_NE(pistol, nullptr) << "the gun leaves the character's tree to be its own prop";
+  auto* joint = pistol->gameObject().getComponent<engine::FixedJoint>();
+  ASSERT_NE(joint, nullptr);
+  ASSERT_NE(joint->connectedBody(), nullptr);
+  EXPECT_EQ(joint->connectedBody()->gameObject().name(), "RightHand");
+  EXPECT_TRUE(joint->connectedBody()->transform().isChildOf(gunman.transform()));
+  EXPECT_LT(distance(pistol->position(), joint->connectedBody()->transform().position()), 0.2f);
+  auto* a = alien.getComponent<AlienNPCLogik>();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->plasmaEffect.get(), nullptr);
+  EXPECT_TRUE(a->plasmaEffect->transform().isChildOf(alien.transform())) << "the copy's own effect";
+  ASSERT_NE(a->headTransform.get(), nullptr);
+  EXPECT_TRUE(a->headTransform->isChildOf(alien.transform()));
+  ASSERT_NE(a->plasmaBallPrefab.get(), nullptr);
+  EXPECT_NE(a->plasmaBallPrefab->getComponent<Rigidbody>(), nullptr);
+  for (GameObject* c : {&brawler, &gunman, &zombie, &alien}) {
+    EXPECT_LT(tiltOf(c->transform()), 15.0f) << c->name() << " stands";
+    EXPECT_NE(c->getComponent<CommonNPCTriggers>(), nullptr);
+  }
+  EXPECT_EQ(w.living(), 4u);
+  for (const auto& e : w.world.log().entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
 }
 
 }  // namespace

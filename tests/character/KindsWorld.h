@@ -7,6 +7,8 @@
 // UnUseNPC did.
 #include "CharacterWorld.h"
 
+#include "content/ProceduralSounds.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/FixedJoint.h"
 #include "engine/scene/Scene.h"
@@ -54,6 +56,7 @@ struct KindsWorld : CharacterWorld {
 
   explicit KindsWorld(Vec3 playerAt = {0, 0, 0}) {
     engine::NavigationSystem::of(world);
+    registerProceduralSounds(engine::AudioSystem::of(world).assets());
     GameObject& g = world.scene().createObject("GameData");
     g.setTag("GameData");
     logic = &g.addComponent<BaseGameLogic>();
