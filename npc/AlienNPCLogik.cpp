@@ -155,6 +155,7 @@ void AlienNPCLogik::FireAt(const Vec3& p) {
   u = u.normalized();
   GameObject& ball = instantiate(*prefab, head->position() + u * kBallOffset, head->rotation());
   if (auto* r = ball.getComponent<Rigidbody>()) r->setVelocity(u * ballSpeed);
+  world().destroy(&ball, kBallLife);
 }
 
 void AlienNPCLogik::OnNPCGotShot() { OnNPCKilled(); }

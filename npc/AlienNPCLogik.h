@@ -17,7 +17,8 @@
 //   lead * velocityFactor to its horizontal velocity, per axis, unless that axis already moves
 //   faster.
 // A fired ball leaves headTransform kBallOffset along u, the unit direction from the main object
-// to kAimRaise above the target, with velocity u * ballSpeed.
+// to kAimRaise above the target, with velocity u * ballSpeed, and is removed kBallLife later
+// (scaled time): spent balls would otherwise pile up, or fall for ever past the floor's edge.
 //
 // Death (any shot on the CommonNPCTriggers, or OnNPCKilled): alive false, the bone trackers off
 // (limp), and the triggers' alive flag cleared so the team registry drops it at once (the flag
@@ -42,6 +43,7 @@ class AlienNPCLogik final : public engine::Component {
   static constexpr float kPushLead = 0.5f;        // m (scaled) of agent lead to push the body
   static constexpr float kBallOffset = 0.5f;      // m before headTransform a ball appears
   static constexpr float kAimRaise = 1.0f;        // m above the target the shot aims
+  static constexpr float kBallLife = 10.0f;       // s a fired ball exists
   static constexpr float kAgentRadius = 0.25f;    // m
   static constexpr float kLeashDistance = 0.5f;   // m the agent may run ahead
 

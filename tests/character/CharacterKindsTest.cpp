@@ -328,6 +328,14 @@ TEST(CharacterKinds, AlienClockChargesAt4p5FiresAt5PausesOutOfRangeAndDiesFromOn
   }
   EXPECT_NEAR(charged, 2.4, 2 * kStep);
   EXPECT_NEAR(fired, 2.9, 2 * kStep);
+  // The ball leaves the head towards a point 1 m above the target's head at ballSpeed.
+  for (GameObject* r : w.world.scene().roots())
+    if (r->name() == "PlasmaBall") {
+      const Vec3 v = r->getComponent<Rigidbody>()->velocity();
+      EXPECT_NEAR(v.magnitude(), w.a->ballSpeed, 0.05f);
+      const Vec3 aim = (w.head->position() + Vec3{0, 1, 0} - w.a->transform().position()).normalized();
+      EXPECT_GT(engine::dot(v.normalized(), aim), 0.999f);
+    }
   EXPECT_TRUE(w.effect->activeSelf()) << "the charge shows until 2 s after the shot";
   w.run(1.9);
   EXPECT_TRUE(w.effect->activeSelf());
@@ -358,8 +366,15 @@ TEST(CharacterKinds, AlienClockChargesAt4p5FiresAt5PausesOutOfRangeAndDiesFromOn
   w.step();
   EXPECT_EQ(w.living(), 0u) << "a dead alien leaves the team registry";
   const float counter = w.a->attackCounter;
-  w.run(6);
-  EXPECT_EQ(w.balls(), ballsBefore + 1) << "a dead alien fires nothing";
+  int balls = w.balls();
+  bool newBall = false;
+  for (int i = 0; i < 90 * 12; ++i) {
+    w.step();
+    newBall = newBall || w.balls() > balls;
+    balls = w.balls();
+  }
+  EXPECT_FALSE(newBall) << "a dead alien fires nothing";
+  EXPECT_EQ(balls, 0) << "spent balls are removed after their life";
   EXPECT_FLOAT_EQ(w.a->attackCounter, counter);
 }
 
