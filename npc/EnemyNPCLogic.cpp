@@ -85,7 +85,7 @@ void EnemyNPCLogic::shoot(float dt) {
   if (!g) return;
   shootingCounter += dt;
   if (shootingCounter > shootingInterval) {
-    g->FireNPCShot();
+    g->RequestChamberedShot();
     shootingCounter = 0;
     shootingInterval = world().random().range(kMinShootingInterval, maxShootingInterval);
   }

@@ -1,6 +1,5 @@
 #include "npc/NPCLogik.h"
 
-#include "engine/audio/AudioSource.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
@@ -43,10 +42,6 @@ void NPCLogik::onUpdate() {
   }
   if (behaviour.attack) {
     TurnTowards(playerPos);
-    if (Animator* an = animator.get()) {
-      const bool close = d < behaviour.attackRadius;
-      an->setBool("Boxing", close);
-      if (close) an->setSpeed(1);
-    }
+    npckind::setBoxing(*this, animator.get(), d < behaviour.attackRadius);
   }
 }

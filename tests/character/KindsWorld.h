@@ -27,7 +27,7 @@ inline constexpr int kWallMask = 1;  // layer 0
 class TestGun final : public NPCCarriedGun {
   ZOV_COMPONENT(TestGun)
  public:
-  void FireNPCShot() override {
+  void RequestChamberedShot() override {
     spawn = true;
     bulletIn = true;
   }
