@@ -130,9 +130,10 @@ TEST(CharacterKinds, GunmanWhoseJointBreaksFallsBackToFistsAndLetsTheGunGoAtDeat
   EXPECT_TRUE(g.brain->combatAnimator->isShooting);
   const size_t shots = g.gun->shots.size();
   EXPECT_GT(shots, 0u);
-  // Knocked out of the hand.
-  w.world.scene().destroy(g.gun->gameObject().getComponent<engine::FixedJoint>());
-  w.step(2);
+  // Knocked out of the hand: a joint too weak to carry the gun's own weight breaks.
+  g.gun->gameObject().getComponent<engine::FixedJoint>()->setBreakForce(1);
+  w.step(3);
+  EXPECT_FALSE(g.gun->HeldByJoint()) << "the joint broke";
   EXPECT_EQ(g.brain->gun.get(), nullptr) << "a gun out of the hand is forgotten";
   EXPECT_EQ(g.gun->unUsed, 1) << "and released, so its grip colliders come back";
   EXPECT_TRUE(g.gun->colliders[0]->activeSelf());
