@@ -487,3 +487,25 @@ TEST(CharacterKinds, EveryKindTemplateSpawnsWithItsBrainAndParts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CharacterKinds, AlienTemplateWalksIntoRangeAndFires) {
+  KindsWorld w({0, 0, 9});
+  GameObject& alien = spawnTemplate(w, "Alien", 0, 0);
+  auto* a = alien.getComponent<AlienNPCLogik>();
+  ASSERT_NE(a, nullptr);
+  bool fired = false;
+  float nearest = 1e9f;
+  for (int i = 0; i < 90 * 14 && !fired; ++i) {
+    w.step();
+    nearest = std::min(nearest, distance(alien.transform().position(), w.head->position()));
+    for (GameObject* r : w.world.scene().roots()) fired = fired || r->name() == "PlasmaBall";
+  }
+  EXPECT_LE(nearest, a->attackRadius) << "walked into range";
+  EXPECT_TRUE(fired);
+  EXPECT_TRUE(a->alive);
+  EXPECT_LT(tiltOf(alien.transform()), 15.0f);
+}
+
+}  // namespace
