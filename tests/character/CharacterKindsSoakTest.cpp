@@ -62,14 +62,11 @@ TEST(CharacterKindsSoak, EightCharactersOfAllKindsAgainstAScriptedPlayer) {
     fighters.push_back({&c});
   }
   w.step();
-  // The gunmen's pistols carry no firearm in this fixture: a stand-in records their shots.
-  std::vector<TestGun*> guns;
-  for (GameObject* r : w.world.scene().roots())
-    if (r->name() == "Pistol") guns.push_back(&r->addComponent<TestGun>());
-  size_t g = 0;
+  // The gunmen carry their templates' pistols.
+  int armed = 0;
   for (Fighter& f : fighters)
-    if (auto* e = f.root->getComponent<EnemyNPCLogic>(); e && g < guns.size()) e->gun = guns[g++];
-  EXPECT_EQ(g, 2u);
+    if (auto* e = f.root->getComponent<EnemyNPCLogic>(); e && e->gun) ++armed;
+  EXPECT_EQ(armed, 2);
 
   const int frames = static_cast<int>(seconds * 90);
   int shotsAtCharacters = 0;
@@ -114,13 +111,10 @@ TEST(CharacterKindsSoak, EightCharactersOfAllKindsAgainstAScriptedPlayer) {
   if (seconds >= 60) {
     EXPECT_GE(deaths, 2) << "one-shot aliens and worn-down fighters die";
   }
-  size_t gunShots = 0;
-  for (TestGun* gun : guns) gunShots += gun->shots.size();
   RecordProperty("deaths", deaths);
-  RecordProperty("gunShots", static_cast<int>(gunShots));
   RecordProperty("playerHealthLost", static_cast<int>(100 - w.status->health));
-  std::printf("soak %.0f s: %d deaths of 8, %d shots at characters, %zu gunman shots, player lost %.0f health\n",
-              seconds, deaths, shotsAtCharacters, gunShots, 100 - w.status->health);
+  std::printf("soak %.0f s: %d deaths of 8, %d shots at characters, player lost %.0f health\n", seconds, deaths,
+              shotsAtCharacters, 100 - w.status->health);
 }
 
 }  // namespace

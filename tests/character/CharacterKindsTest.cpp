@@ -15,6 +15,7 @@
 #include "npc/EnemyNPCLogic.h"
 #include "npc/NPCLogik.h"
 #include "npc/ZombieNPCLogik.h"
+#include "weapons/Gun.h"
 
 namespace {
 
@@ -470,6 +471,14 @@ TEST(CharacterKinds, EveryKindTemplateSpawnsWithItsBrainAndParts) {
   EXPECT_EQ(joint->connectedBody()->gameObject().name(), "RightHand");
   EXPECT_TRUE(joint->connectedBody()->transform().isChildOf(gunman.transform()));
   EXPECT_LT(distance(pistol->position(), joint->connectedBody()->transform().position()), 0.2f);
+  auto* brain = gunman.getComponent<EnemyNPCLogic>();
+  auto* gun = pistol->gameObject().getComponent<Gun>();
+  ASSERT_NE(gun, nullptr);
+  EXPECT_EQ(brain->gun.get(), gun) << "armed with the firearm itself";
+  EXPECT_TRUE(gun->usedByNPC);
+  Transform* grip = pistol->find("GripZone");
+  ASSERT_NE(grip, nullptr);
+  EXPECT_FALSE(grip->gameObject().activeSelf()) << "grip colliders hidden while carried";
   auto* a = alien.getComponent<AlienNPCLogik>();
   ASSERT_NE(a, nullptr);
   ASSERT_NE(a->plasmaEffect.get(), nullptr);
@@ -484,6 +493,17 @@ TEST(CharacterKinds, EveryKindTemplateSpawnsWithItsBrainAndParts) {
   }
   EXPECT_EQ(w.living(), 4u);
   for (const auto& e : w.world.log().entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
+  // The gunman dies: the gun drops out of the hand and keeps its colliders.
+  for (int i = 0; i < 5; ++i) gunman.getComponent<CommonNPCTriggers>()->OnNPCGotShot();
+  w.step(2);
+  EXPECT_FALSE(brain->status.alive);
+  EXPECT_EQ(brain->gun.get(), nullptr);
+  EXPECT_EQ(pistol->gameObject().getComponent<engine::FixedJoint>(), nullptr) << "joint destroyed";
+  EXPECT_FALSE(gun->usedByNPC);
+  EXPECT_TRUE(grip->gameObject().activeSelf());
+  std::vector<engine::Collider*> colliders;
+  pistol->gameObject().getComponentsInChildren(colliders, false);
+  EXPECT_GE(colliders.size(), 2u) << "the gun keeps its colliders";
 }
 
 }  // namespace
@@ -506,6 +526,27 @@ TEST(CharacterKinds, AlienTemplateWalksIntoRangeAndFires) {
   EXPECT_TRUE(fired);
   EXPECT_TRUE(a->alive);
   EXPECT_LT(tiltOf(alien.transform()), 15.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CharacterKinds, GunmanTemplateFiresItsPistolAtThePlayer) {
+  KindsWorld w({0, 0, 8});
+  GameObject& gunman = spawnTemplate(w, "Gunman", 0, 0);
+  auto* brain = gunman.getComponent<EnemyNPCLogic>();
+  ASSERT_NE(brain, nullptr);
+  int shots = 0;
+  float before = brain->shootingCounter;
+  for (int i = 0; i < 90 * 10; ++i) {
+    w.step();
+    if (brain->shootingCounter < before) ++shots;  // the counter restarts at every shot
+    before = brain->shootingCounter;
+  }
+  EXPECT_GT(shots, 3);
+  ASSERT_NE(brain->gun.get(), nullptr) << "still in the hand";
+  std::printf("gunman: %d shots, player health %.0f\n", shots, w.status->health);
 }
 
 }  // namespace
