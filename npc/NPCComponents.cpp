@@ -7,6 +7,7 @@
 #include "npc/EnemyNPCLogic.h"
 #include "npc/EyeAnimation.h"
 #include "npc/NPCLogik.h"
+#include "npc/NPCPatrol.h"
 #include "npc/ZombieNPCLogik.h"
 
 void registerNPCComponents(engine::ComponentRegistry& registry) {
@@ -18,4 +19,5 @@ void registerNPCComponents(engine::ComponentRegistry& registry) {
   registry.add<ZombieNPCLogik>();
   registry.add<AlienNPCLogik>();
   registry.add<BoxingHand>();
+  registry.add<NPCPatrol>();
 }

@@ -233,6 +233,8 @@ void simulationPanel(World& world, ViewerUiState& ui) {
   ImGui::Checkbox("controller targets", &ui.draw.controllerTargets);
   ImGui::SameLine();
   ImGui::Checkbox("shadows", &ui.draw.shadows);
+  ImGui::SameLine();
+  ImGui::Checkbox("agent paths", &ui.draw.agentPaths);
   ImGui::Checkbox("key card", &ui.showKeyCard);
   if (SceneManager* sm = SceneManager::get(world)) {
     // Loads happen at the end of the frame, like a game's own scene change.
