@@ -51,6 +51,7 @@ struct PhysicsWorld::Impl {
   World& world;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<physics_detail::ZovDispatcher> dispatcher;
+  std::unique_ptr<physics_detail::ZovOverlapFilter> overlapFilter;  // outlives the broadphase
   std::unique_ptr<btBroadphaseInterface> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<physics_detail::ZovDynamicsWorld> dynamics;
@@ -165,6 +166,9 @@ struct PhysicsWorld::Impl {
   void cleanPairsOf(btCollisionObject* o);
   void cleanPairsOf(Collider& c);
   void cleanAllPairs();
+  // Adds the overlapping pairs of o (of every object) that the broadphase filter now accepts.
+  void refindPairs(btCollisionObject* o);
+  void refindAllPairs();
   static uint64_t pairKey(const Collider& a, const Collider& b);
   // The object gained its first contact listener or lost its last: re-mark what it stands for.
   void contactListenersChanged(GameObject& g);

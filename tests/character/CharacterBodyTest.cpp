@@ -178,9 +178,10 @@ static void liftLimpBone(const char* bone, std::initializer_list<const char*> ma
   const Vec3 spot{hand.position().x, top + 0.04f, hand.position().z};
   w.move(0, w.toTracking(spot + Vec3{0, 0.25f, 0}), 0, 0.5);
   w.run(0.5);
+  // The grip closes as soon as the descending hand touches the bone's trigger: a limp limb
+  // the hand lands on may roll away from under it.
   w.move(0, w.toTracking(spot), 0, 0.4);
-  w.run(0.6);
-  ASSERT_TRUE(grab->leftHandHover) << "the hand touches the bone's trigger";
+  ASSERT_TRUE(w.runUntil([&] { return grab->leftHandHover; }, 1.0)) << "the hand touches the bone's trigger";
   w.setGrip(0, 1.0f);
   // The hand touches the wrist's bones; it takes one of them.
   ZovGrabInteractable* held = nullptr;
