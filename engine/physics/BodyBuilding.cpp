@@ -358,7 +358,7 @@ void PhysicsWorld::Impl::flush() {
     for (Rigidbody* b : order) writeBackOrder.push_back(&b->physicsState());
   }
   updateSolverIterations();
-  aabbsStale = true;
+  slackKnown = false;  // what was built or moved in the build is measured at the next query
 }
 
 

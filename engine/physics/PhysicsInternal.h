@@ -93,7 +93,17 @@ struct PhysicsWorld::Impl {
   std::vector<ContactPoint> flipped;               // scratch for the second side
   std::vector<physics_detail::PendingEvent> events;
   bool delivering = false;
-  bool aabbsStale = false;
+  // Queries read the broadphase boxes as Bullet's step left them (the step refreshes every box
+  // at its start, before bodies move) and refresh none: querySlack bounds how far any collision
+  // object now reaches outside its box (m), every query is widened by it in the broadphase and
+  // tested exactly at the current poses, so a query never touches the broadphase's bookkeeping
+  // and the simulation does not depend on whether anything queried. After a build the slack is
+  // unknown (the next query measures every object); once some query ran in this world, each
+  // step's write-back measures it over the bodies that moved and moves their triggers along.
+  float querySlack = 0;
+  bool slackKnown = false;
+  bool queriesUsed = false;
+  uint64_t queryReadySteps = ~uint64_t{0};  // the step whose write-back readied the queries
   // What the last query sync saw: the steps simulated and the scene's user move count. While
   // both are unchanged (and nothing needs building) queries skip the sync.
   uint64_t simulatedSteps = 0;
@@ -158,6 +168,11 @@ struct PhysicsWorld::Impl {
   // --- StepAndWriteBack.cpp: steps 4 and 5 ---
   void simulate(float h);
   void writeBack();
+  // How far o now reaches outside its broadphase box (m, 0 when inside).
+  static float outsideBox(const btCollisionObject* o);
+  // Triggers on a body the step moved follow it, and the slack grows to cover all of them.
+  void readyQueriesAfterMove(physics_detail::BodyState& s);
+  void measureAllSlack();
 
   // --- PairFilter.cpp: the facts Bullet's callbacks read during step 4 ---
   bool collidersInteract(const Collider& a, const Collider& b) const;

@@ -71,7 +71,8 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
       s.preStepVelocity = Vec3{};
       continue;
     }
-    if (t.movedByUser()) {
+    const bool teleported = t.movedByUser();
+    if (teleported) {
       t.clearMovedByUser();
       teleport(*b);
     } else if (stepping && kinematic) {
@@ -107,7 +108,11 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
         }
         cs.inBody = bodyFrame(*b).inverse() * shapeWorld(*c);
       }
-      if (cs.object && cs.inWorld) cs.object->setWorldTransform(rb->getWorldTransform() * s.comInv * cs.inBody);
+      if (!cs.object || !cs.inWorld) continue;
+      cs.object->setWorldTransform(rb->getWorldTransform() * s.comInv * cs.inBody);
+      // Between steps a teleport carries the triggers out of their boxes, which the query slack
+      // does not cover (the step refreshes every box itself, so it is left alone then).
+      if (teleported && !stepping) dynamics->updateSingleAabb(cs.object.get());
     }
     if (!stepping) continue;
     if (s.dampingDirty) applyDamping(*b, h);
