@@ -77,7 +77,7 @@ struct PhysicsWorld::Impl {
   bool clearing = false;
   float lastH = 0;
   uint32_t stepIndex = 0;
-  uint32_t queryStamp = 0;
+  std::vector<std::pair<int, Collider*>> overlapFound;  // overlap query scratch
   int solverIterationsApplied = 0;
   bool anyDepenetrationCap = false;  // some body has a finite maximum depenetration velocity
   float lowestAngularCap = 0;        // rad/s, no body's maximum angular velocity is lower (0: unknown)

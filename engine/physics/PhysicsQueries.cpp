@@ -31,13 +31,14 @@ struct Filter {
     if (c.isTrigger() && !hitTriggers) return false;
     return (mask >> (c.gameObject().layer() & 31)) & 1u;
   }
+  // From the facts refreshFlags keeps on the object (ObjectFlags), so that turning a candidate
+  // away reads nothing beyond the object Bullet hands over.
   bool acceptsProxy(const btBroadphaseProxy* proxy) const {
-    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    const Actor* a = actorOf(o);
-    if (!a) return false;
-    if (a->kind == ActorKind::Trigger && !hitTriggers) return false;
-    if (a->single) return accepts(*a->single);
-    return !a->children.empty();  // compound: children are tested one by one
+    const int f = static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
+    if (f < 0 || !(f & kOurs)) return false;
+    if ((f & kTrigger) && !hitTriggers) return false;
+    if (f & kSingle) return (mask >> (f & kLayerMask)) & 1u;
+    return true;  // compound: children are tested one by one
   }
 };
 
@@ -73,7 +74,10 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     if (!a) return m_closestHitFraction;
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = a->colliderFor(child);
-    if (!c || !filter.accepts(*c) || containsPoint(r.m_collisionObject, *c, origin)) return m_closestHitFraction;
+    // A single collider's layer and trigger flag passed acceptsProxy already.
+    if (!c || (!(r.m_collisionObject->getUserIndex() & kSingle) && !filter.accepts(*c)) ||
+        containsPoint(r.m_collisionObject, *c, origin))
+      return m_closestHitFraction;
     RaycastHit h;
     h.distance = r.m_hitFraction * length;
     h.point = origin + dir * h.distance;
@@ -110,7 +114,7 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     if (!a) return m_closestHitFraction;
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = a->colliderFor(child);
-    if (!c || !filter.accepts(*c)) return m_closestHitFraction;
+    if (!c || (!(r.m_hitCollisionObject->getUserIndex() & kSingle) && !filter.accepts(*c))) return m_closestHitFraction;
     // Colliders the sphere already overlaps at its start are not hits.
     if (nearBox(r.m_hitCollisionObject, origin, radius) && shapeSignedDistance(c->worldShape(), origin, nullptr) < radius)
       return m_closestHitFraction;
@@ -131,8 +135,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
 struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
   Filter filter;
   const btCollisionObject* query = nullptr;
-  std::vector<Collider*>* out = nullptr;
-  uint32_t stamp = 0;
+  std::vector<std::pair<int, Collider*>>* found = nullptr;  // (registration order, collider)
+  const Collider* last = nullptr;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.acceptsProxy(proxy); }
 
@@ -142,15 +146,21 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
     const bool firstIsQuery = w0->getCollisionObject() == query;
     const btCollisionObjectWrapper* other = firstIsQuery ? w1 : w0;
     const int index = firstIsQuery ? index1 : index0;
-    const Actor* a = actorOf(other->getCollisionObject());
-    if (!a) return 0;
-    auto* c = static_cast<Collider*>(other->getCollisionShape()->getUserPointer());
-    if (!c) c = a->colliderFor(index);
-    if (!c || !filter.accepts(*c)) return 0;
-    ColliderState& s = c->physicsState();
-    if (s.queryStamp == stamp) return 0;
-    s.queryStamp = stamp;
-    out->push_back(c);
+    const btCollisionShape* shape = other->getCollisionShape();
+    auto* c = static_cast<Collider*>(shape->getUserPointer());
+    if (c && c == last) return 0;  // the points of one collider arrive together
+    const btCollisionObject* o = other->getCollisionObject();
+    int order = shape->getUserIndex();
+    if (!c) {
+      const Actor* a = actorOf(o);
+      c = a ? a->colliderFor(index) : nullptr;
+      if (!c) return 0;
+      order = static_cast<int>(c->physicsState().order);
+    }
+    // A single collider's layer and trigger flag passed acceptsProxy already.
+    if (!(o->getUserIndex() & kSingle) && !filter.accepts(*c)) return 0;
+    last = c;
+    found->emplace_back(order, c);
     return 0;
   }
 };
@@ -387,11 +397,14 @@ int PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<Co
   OverlapCallback cb;
   cb.filter = {layerMask, q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_ : q == QueryTriggerInteraction::Collide};
   cb.query = &query;
-  cb.out = &out;
-  cb.stamp = ++impl_->queryStamp;
+  std::vector<std::pair<int, Collider*>>& found = impl_->overlapFound;
+  found.clear();
+  cb.found = &found;
   contactTest(*impl_, query, cb);
-  std::sort(out.begin(), out.end(),
-            [](const Collider* a, const Collider* b) { return a->physicsState().order < b->physicsState().order; });
+  // In registration order, each collider once (a compound's child may meet the sphere twice).
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  for (const auto& f : found) out.push_back(f.second);
   return static_cast<int>(out.size());
 }
 

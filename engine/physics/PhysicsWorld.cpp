@@ -36,6 +36,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), world(o.world()) {
   freePairs.reserve(256);
   events.reserve(512);
   touched.reserve(256);
+  overlapFound.reserve(64);
 }
 
 PhysicsWorld::Impl::~Impl() {
