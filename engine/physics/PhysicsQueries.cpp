@@ -385,32 +385,43 @@ bool PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& dire
   return true;
 }
 
-int PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask,
-                                QueryTriggerInteraction q) {
-  out.clear();
+namespace {
+// The colliders touching the sphere, in registration order, each once, into the world's scratch
+// (a compound's child may meet the sphere twice); the count.
+int collectOverlaps(PhysicsWorld& w, const Vec3& center, float radius, uint32_t layerMask, bool hitTriggers) {
+  PhysicsWorld::Impl& m = w.impl();
+  std::vector<std::pair<int, Collider*>>& found = m.overlapFound;
+  found.clear();
   if (!center.isFinite() || !(radius >= 0)) return 0;
-  prepareQueries(*this);
+  prepareQueries(w);
   btSphereShape sphere(std::max(radius, 1e-5f));
   btCollisionObject query;
   query.setCollisionShape(&sphere);
   query.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
   OverlapCallback cb;
-  cb.filter = {layerMask, q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_ : q == QueryTriggerInteraction::Collide};
+  cb.filter = {layerMask, hitTriggers};
   cb.query = &query;
-  std::vector<std::pair<int, Collider*>>& found = impl_->overlapFound;
-  found.clear();
   cb.found = &found;
-  contactTest(*impl_, query, cb);
-  // In registration order, each collider once (a compound's child may meet the sphere twice).
+  contactTest(m, query, cb);
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
-  for (const auto& f : found) out.push_back(f.second);
+  return static_cast<int>(found.size());
+}
+}  // namespace
+
+int PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask,
+                                QueryTriggerInteraction q) {
+  out.clear();
+  const bool triggers = q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_ : q == QueryTriggerInteraction::Collide;
+  collectOverlaps(*this, center, radius, layerMask, triggers);
+  for (const auto& f : impl_->overlapFound) out.push_back(f.second);
   return static_cast<int>(out.size());
 }
 
+// Allocates nothing: the answer comes from the world's scratch.
 bool PhysicsWorld::checkSphere(const Vec3& center, float radius, uint32_t layerMask, QueryTriggerInteraction q) {
-  std::vector<Collider*> found;
-  return overlapSphere(center, radius, found, layerMask, q) > 0;
+  const bool triggers = q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_ : q == QueryTriggerInteraction::Collide;
+  return collectOverlaps(*this, center, radius, layerMask, triggers) > 0;
 }
 
 }  // namespace engine
