@@ -28,6 +28,21 @@ void collectDescendants(Transform& root, std::vector<Ref<Transform>>& out) {
 // limb by its grip point without twisting it off its joints.
 const PDTuning kBoneGrabTuning{2000, 200, 1, 0.1f};
 
+// The position gains above are forces per metre and per m/s, whatever the bone weighs. A
+// derivative gain D on a body of mass m changes its velocity by D h / m of itself each step of
+// length h; past about 1 the pull overshoots every step and grows (at 1/90 s a 0.45 kg hand
+// sees 4.9 and is thrown kilometres within a few tenths of a second). Bones lighter than
+// kBoneGrabFullMass keep the same response per kilogram as a bone of that mass instead.
+constexpr float kBoneGrabFullMass = 1.5f;  // kg: 200 N s/m at 1/90 s gives D h / m = 1.48
+
+PDTuning boneGrabTuning(const Rigidbody& bone) {
+  PDTuning t = kBoneGrabTuning;
+  const float scale = std::min(1.0f, bone.mass() / kBoneGrabFullMass);
+  t.PositionProportional *= scale;
+  t.PositionDerivative *= scale;
+  return t;
+}
+
 }  // namespace
 
 void ZovActiveRagdollPhysics::visit(FieldVisitor& v) {
@@ -113,7 +128,7 @@ void ZovActiveRagdollPhysics::setUp() {
     positionTrackers.emplace_back(&pt);
 
     ZovGrabInteractable& grab = g.addComponent<ZovGrabInteractable>();
-    grab.tuning = kBoneGrabTuning;
+    grab.tuning = boneGrabTuning(*g.getComponent<Rigidbody>());
     grab.twoHandGrab = true;
     grab.climbable = true;
     grab.ignoreGrabbedEntrys = true;

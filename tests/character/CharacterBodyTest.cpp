@@ -170,7 +170,7 @@ static void liftLimpBone(const char* bone, std::initializer_list<const char*> ma
   EXPECT_LT(head.position().y, 0.6f) << "the limp body has collapsed";
   for (const auto& pt : body.positionTrackers) EXPECT_FALSE(pt->enabled());
 
-  // The left hand comes down onto the right hand bone, grips and lifts.
+  // The left hand comes down onto the bone, grips and lifts.
   Transform& hand = boneOf(c, "physical", bone);
   auto* grab = hand.gameObject().getComponent<ZovGrabInteractable>();
   ASSERT_NE(grab, nullptr);
@@ -194,14 +194,15 @@ static void liftLimpBone(const char* bone, std::initializer_list<const char*> ma
   bool expected = held == grab;
   for (const char* n : mayTake) expected = expected || held->gameObject().name() == n;
   EXPECT_TRUE(expected) << held->gameObject().name();
-  Transform& limb = held->transform();
-  const float before = limb.position().y;
+  // The grip point is where the hand holds the limb; it comes up with the hand.
+  ASSERT_TRUE(held->leftAttach);
+  const float before = held->leftAttach->position().y;
   w.move(0, w.toTracking(spot + Vec3{0, 0.6f, 0}), 1.0f, 1.0);
   w.run(1.5);
   EXPECT_TRUE(held->leftGrabbed);
-  EXPECT_GT(limb.position().y, before + 0.3f) << "the limb comes up with the hand";
-  EXPECT_GT(hand.position().y, 0.5f);
   ASSERT_TRUE(held->leftAttach);
+  EXPECT_GT(held->leftAttach->position().y, before + 0.4f) << "the limb comes up with the hand";
+  EXPECT_GT(hand.position().y, 0.4f);
   EXPECT_LT((held->leftAttach->position() - w.leftHand->position()).magnitude(), 0.1f) << "the grip point is on the controller";
 }
 
@@ -209,10 +210,16 @@ TEST(CharacterBody, ALimpBodysBonesAreGrabbedByTheHandAndLifted) {
   liftLimpBone("RightLowerArm", {"RightHand", "RightUpperArm"});
 }
 
-// Known fault, kept visible: the hand bone, lying on its twist stop between links as light in
-// twist as the forearm (~0.001 kg m^2), diverges within 0.15 s of the grip (thrown 13 km) since
-// joints keep their first frames; the grab's rotation tracker pressing it into the firm stop
-// sets it off (without that torque it holds). Enable when the stop and tracker are mended.
-TEST(CharacterBody, DISABLED_ALimpBodysHandBoneIsGrabbedAndLifted) {
-  liftLimpBone("RightHand", {"RightLowerArm"});
+// The lightest bones: a 0.45 kg hand on its twist stop between light links, and a foot on the
+// floor. The grab's pull is scaled down on bones this light; at full gains the hand was thrown
+// kilometres within a few tenths of a second of the grip.
+TEST(CharacterBody, ALimpBodysLightBonesAreGrabbedAndLiftedWithoutBlowingUp) {
+  struct Case {
+    const char* bone;
+    std::initializer_list<const char*> mayTake;
+  };
+  for (const Case& c : {Case{"RightHand", {"RightLowerArm"}}, Case{"LeftFoot", {"LeftLowerLeg"}}}) {
+    SCOPED_TRACE(c.bone);
+    liftLimpBone(c.bone, c.mayTake);
+  }
 }

@@ -93,6 +93,9 @@ struct TwinRig {
 
 TEST(RagdollPhysicsSetUp, TracksAndGrabsExactlyThePairedBonesWithBodies) {
   TwinRig rig;
+  // A 10 kg hips takes the grab's full position gains; the 1 kg bones take 1/1.5 of them, the
+  // most a bone that light integrates stably at 1/90 s.
+  rig.physical->find("Hips")->gameObject().getComponent<Rigidbody>()->setMass(10);
   rig.w.step();
   ZovActiveRagdollPhysics& b = *rig.body;
   ASSERT_TRUE(b.isSetUp());
@@ -114,8 +117,9 @@ TEST(RagdollPhysicsSetUp, TracksAndGrabsExactlyThePairedBonesWithBodies) {
     EXPECT_EQ(pt.TransTarget->gameObject().name(), pt.gameObject().name());
     ZovGrabInteractable& g = *b.grabInteractables[i];
     EXPECT_EQ(&g.gameObject(), &pt.gameObject());
-    EXPECT_FLOAT_EQ(g.tuning.PositionProportional, 2000);
-    EXPECT_FLOAT_EQ(g.tuning.PositionDerivative, 200);
+    const float pull = i == 0 ? 1.0f : 1.0f / 1.5f;
+    EXPECT_FLOAT_EQ(g.tuning.PositionProportional, 2000 * pull);
+    EXPECT_FLOAT_EQ(g.tuning.PositionDerivative, 200 * pull);
     EXPECT_FLOAT_EQ(g.tuning.RotationProportional, 1);
     EXPECT_FLOAT_EQ(g.tuning.RotationDerivative, 0.1f);
     EXPECT_TRUE(g.twoHandGrab && g.climbable && g.ignoreGrabbedEntrys);

@@ -5,7 +5,9 @@
 #include "app/GameSetup.h"
 #include "app/ViewerCommand.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
+#include "engine/scene/GameObject.h"
 #include "engine/runtime/World.h"
 
 #include "tests/engine/xr/runtime/TestXRRuntime.h"
@@ -131,3 +133,85 @@ TEST(Screenshot, UnwritablePathIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels that differ between two pictures of the same size, and their mean colour change
+// (0..255, over the changed pixels).
+struct PictureDiff {
+  int pixels = 0;
+  double meanChange = 0;
+};
+PictureDiff differences(const engine::Image& a, const engine::Image& b) {
+  PictureDiff d;
+  double sum = 0;
+  for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
+    int change = 0;
+    for (size_t k = 0; k < 3; ++k) change = std::max(change, std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])));
+    if (change > 2) {
+      ++d.pixels;
+      sum += change;
+    }
+  }
+  if (d.pixels > 0) d.meanChange = sum / d.pixels;
+  return d;
+}
+
+void enableRenderers(engine::GameObject& root, bool on) {
+  std::vector<engine::Renderer*> rs;
+  root.getComponentsInChildren(rs, true);
+  for (engine::Renderer* r : rs) r->setEnabled(on);
+}
+
+}  // namespace
+
+// The character yard seen from 2.5 m before its middle character: the physical body is drawn
+// (by its colliders), its walking twin faint over it, and the locomotion sphere at its feet.
+TEST(Screenshot, CharacterYardDrawsTheBodyItsFaintTwinAndTheSphere) {
+  pinGraphicsDrivers();
+  EnvGuard d("DISPLAY");
+  unsetenv("DISPLAY");
+  engine::World world;
+  zovapp::GameSetupOptions o;
+  o.dataDir = fs::temp_directory_path() / ("zov_yard_shot_" + std::to_string(::getpid()));
+  ASSERT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
+  ASSERT_TRUE(engine::SceneManager::get(world)->loadSceneNow(4));
+  for (int i = 0; i < 45; ++i) world.frame(1.0f / 90.0f);
+  engine::GameObject* c = world.scene().find("Characters/Character");
+  ASSERT_NE(c, nullptr);
+  engine::GameObject& twin = c->transform().find("animated")->gameObject();
+  engine::GameObject& body = c->transform().find("physical")->gameObject();
+  engine::GameObject& sphere = c->transform().find("LocoMotionSphere")->gameObject();
+
+  engine::Camera cam;
+  cam.position = c->transform().position() + engine::Vec3{0, 0.8f, -2.5f};
+  cam.fovY = 60.0f;
+  auto picture = [&](engine::Image& im) {
+    std::string error;
+    if (!engine::renderWorldImage(world, cam, 160, 120, im, error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    return true;
+  };
+  engine::Image all, noTwin, noBody, noSphere;
+  if (!picture(all)) return;
+  enableRenderers(twin, false);
+  ASSERT_TRUE(picture(noTwin));
+  enableRenderers(twin, true);
+  // The body and the sphere are drawn by their colliders; hidden with their objects (no step
+  // runs in between, so nothing moves).
+  sphere.setActive(false);
+  ASSERT_TRUE(picture(noSphere));
+  sphere.setActive(true);
+  body.setActive(false);
+  ASSERT_TRUE(picture(noBody));
+
+  const PictureDiff twinDiff = differences(all, noTwin), bodyDiff = differences(all, noBody),
+                    sphereDiff = differences(all, noSphere);
+  EXPECT_GT(bodyDiff.pixels, 600) << "the body fills a good part of the picture";
+  EXPECT_GT(twinDiff.pixels, 150) << "the twin is drawn too";
+  EXPECT_LT(twinDiff.meanChange, 0.6 * bodyDiff.meanChange) << "but faint: it changes the picture less";
+  EXPECT_GT(sphereDiff.pixels, 20) << "the sphere shows at the feet";
+  fs::remove_all(fs::temp_directory_path() / ("zov_yard_shot_" + std::to_string(::getpid())));
+}
