@@ -7,6 +7,7 @@
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/scene/Transform.h"
 
+#include <algorithm>
 #include <span>
 
 namespace engine {
@@ -110,9 +111,9 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
       }
       if (!cs.object || !cs.inWorld) continue;
       cs.object->setWorldTransform(rb->getWorldTransform() * s.comInv * cs.inBody);
-      // Between steps a teleport carries the triggers out of their boxes, which the query slack
-      // does not cover (the step refreshes every box itself, so it is left alone then).
-      if (teleported && !stepping) dynamics->updateSingleAabb(cs.object.get());
+      // Between steps a teleport carries the triggers out of their boxes: the query slack grows
+      // to cover them (no box is moved outside the step; the step refreshes every box itself).
+      if (teleported && !stepping) querySlack = std::max(querySlack, outsideBox(cs.object.get()));
     }
     if (!stepping) continue;
     if (s.dampingDirty) applyDamping(*b, h);

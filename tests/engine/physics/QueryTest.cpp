@@ -123,6 +123,27 @@ TEST(Queries, SphereCastAndMaxDistance) {
   EXPECT_TRUE(r.phys.raycast({0.6f, 0, 0}, {0, 0, 1}, hit, 4.6f));
 }
 
+// A body moved by the game between steps takes its triggers along: queries that hit
+// triggers find them at once where the body now is.
+TEST(Queries, SeeTheTriggersOfATeleportedBody) {
+  Rig r;
+  GameObject& t = r.box("T", {0, 0, 5}, {1, 1, 1}, true);
+  t.getComponent<Rigidbody>()->setUseGravity(false);
+  GameObject& sensor = r.world.scene().createObject("Sensor", &t.transform());
+  auto& s = sensor.addComponent<SphereCollider>();
+  s.setRadius(1.5f);
+  s.setIsTrigger(true);
+  r.step(3);
+  EXPECT_TRUE(r.phys.checkSphere({0, 1.2f, 5}, 0.1f, kAllLayers, QueryTriggerInteraction::Collide));
+  t.transform().setPosition({0, 10, 5});
+  EXPECT_FALSE(r.phys.checkSphere({0, 1.2f, 5}, 0.1f, kAllLayers, QueryTriggerInteraction::Collide));
+  EXPECT_TRUE(r.phys.checkSphere({0, 11.2f, 5}, 0.1f, kAllLayers, QueryTriggerInteraction::Collide));
+  std::vector<Collider*> found;
+  r.phys.overlapSphere({0, 11.2f, 5}, 0.1f, found, kAllLayers, QueryTriggerInteraction::Collide);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(&found[0]->gameObject(), &sensor);
+}
+
 TEST(Queries, SeeTeleportedAndNewCollidersAtOnce) {
   Rig r;
   GameObject& t = r.box("T", {0, 0, 5}, {1, 1, 1}, true);
