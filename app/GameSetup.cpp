@@ -32,6 +32,7 @@
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
 #include "ragdoll/ActiveRagdollComponents.h"
+#include "sandbox/SandboxComponents.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,6 +96,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerActiveRagdollComponents(r);
   registerNPCComponents(r);
   registerVehicleComponents(r);
+  registerSandboxComponents(r);
   registerGameComponents(r);
   registerGameFlowComponents(r);
   registerHumanoidComponents(r);

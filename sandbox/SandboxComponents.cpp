@@ -1,0 +1,15 @@
+#include "sandbox/SandboxComponents.h"
+
+#include "sandbox/SpawnMenuOpener.h"
+#include "sandbox/SpawnSystemNPC.h"
+#include "sandbox/SpawnSystemObjects.h"
+#include "sandbox/SpawnSystemUtility.h"
+#include "sandbox/UtilityRef.h"
+
+void registerSandboxComponents(engine::ComponentRegistry& registry) {
+  registry.add<UtilityRef>();
+  registry.add<SpawnSystemNPC>();
+  registry.add<SpawnSystemObjects>();
+  registry.add<SpawnSystemUtility>();
+  registry.add<SpawnMenuOpener>();
+}
