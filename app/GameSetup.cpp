@@ -10,6 +10,7 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/destruction/DestructionComponents.h"
 #include "engine/navigation/NavigationComponents.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -29,6 +30,7 @@
 #include "ragdoll/NPCBodyComponents.h"
 #include "player/FallLimit.h"
 #include "vehicles/VehicleComponents.h"
+#include "weapons/WeaponComponents.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
 #include "ragdoll/ActiveRagdollComponents.h"
@@ -88,6 +90,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   engine::registerAudioComponents(r);
   engine::registerRenderComponents(r);
   engine::registerUIComponents(r);
+  engine::registerDestructionComponents(r);
   registerCoreComponents(r);
   registerPlayerComponents(r);
   registerInteractionComponents(r);
@@ -95,6 +98,7 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
   registerNPCDamageComponents(r);
   registerActiveRagdollComponents(r);
   registerNPCComponents(r);
+  registerWeaponComponents(r);
   registerVehicleComponents(r);
   registerSandboxComponents(r);
   registerGameComponents(r);
@@ -103,9 +107,10 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
 
   std::vector<std::string> scenes;
   std::string error;
-  const bool listed = engine::SceneManager::readSceneList(content / "scenes.json", scenes, error);
+  int first = 0;
+  const bool listed = engine::SceneManager::readSceneList(content / "scenes.json", scenes, error, &first);
   if (!listed) w.log().error(error);
-  w.addSystem<engine::SceneManager>(w, scenes);
+  w.addSystem<engine::SceneManager>(w, scenes, first);
   // Navigation meshes are baked as scenes load, never inside a frame.
   engine::NavigationSystem::of(w).followScenes();
   w.addSystem<FallLimit>(w);  // after the physics step, and follows the scene loads

@@ -9,6 +9,7 @@
 #include "bench/support/AllocCounter.h"
 #include "content/HumanoidComponents.h"
 #include "core/CoreComponents.h"
+#include "engine/destruction/DestructionComponents.h"
 #include "engine/animation/AnimationComponents.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
@@ -31,7 +32,9 @@
 #include "interaction/ZovGrabInteractable.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
+#include "sandbox/SandboxComponents.h"
 #include "vehicles/VehicleComponents.h"
+#include "weapons/WeaponComponents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +114,9 @@ struct RoomScene {
     engine::registerNavigationComponents(assets.registry());
     registerVehicleComponents(assets.registry());
     registerGameFlowComponents(assets.registry());
+    engine::registerDestructionComponents(assets.registry());
+    registerWeaponComponents(assets.registry());  // the room's pistol
+    registerSandboxComponents(assets.registry());  // the room's slow motion
 
     std::vector<GameObject*> roots;
     std::string error;

@@ -8,9 +8,13 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/animation/AnimationComponents.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/destruction/DestructionComponents.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerComponents.h"
+#include "weapons/WeaponComponents.h"
 #include "engine/animation/Animator.h"
 #include "interaction/ControllerAlignedGrip.h"
 #include "interaction/ZovIKZone.h"
@@ -257,6 +261,11 @@ TEST(GripZoneContent, ShippedZonesCarryTheirAuthoredPosesAndServeAHoverGrab) {
   registerPlayerComponents(assets.registry());
   registerInteractionComponents(assets.registry());
   registerHumanoidComponents(assets.registry());
+  // The pistol is a whole gun: its looks, sounds and firing parts load too.
+  engine::registerRenderComponents(assets.registry());
+  engine::registerAudioComponents(assets.registry());
+  engine::registerDestructionComponents(assets.registry());
+  registerWeaponComponents(assets.registry());
   GameObject* pistolT = assets.templateObject("Pistol");
   GameObject* barT = assets.templateObject("LongBar");
   ASSERT_NE(pistolT, nullptr);
