@@ -7,7 +7,9 @@
 #include "weapons/GunAnimation.h"
 #include "weapons/GunMagazine.h"
 #include "weapons/GunParticleEffectRef.h"
+#include "weapons/MagazineSnapZone.h"
 #include "weapons/ParticleEffectsImpact.h"
+#include "weapons/RechargingHandle.h"
 #include "weapons/SoundManager.h"
 
 void registerWeaponComponents(engine::ComponentRegistry& registry) {
@@ -20,4 +22,6 @@ void registerWeaponComponents(engine::ComponentRegistry& registry) {
   registry.add<AutoGun>();
   registry.add<EotechReticle>();
   registry.add<DestroyAfter>();
+  registry.add<MagazineSnapZone>();
+  registry.add<RechargingHandle>();
 }
