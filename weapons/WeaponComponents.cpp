@@ -9,6 +9,7 @@
 #include "weapons/GunParticleEffectRef.h"
 #include "weapons/MagazineSnapZone.h"
 #include "weapons/ParticleEffectsImpact.h"
+#include "weapons/RechargeBarrel.h"
 #include "weapons/RechargingHandle.h"
 #include "weapons/SoundManager.h"
 
@@ -24,4 +25,5 @@ void registerWeaponComponents(engine::ComponentRegistry& registry) {
   registry.add<DestroyAfter>();
   registry.add<MagazineSnapZone>();
   registry.add<RechargingHandle>();
+  registry.add<RechargeBarrel>();
 }
