@@ -41,11 +41,6 @@ void MagazineSnapZone::onFirstUpdate() {
   }
 }
 
-void MagazineSnapZone::onDestroy() {
-  // A well going away lets go of a sliding magazine (its joint would tie it to nothing).
-  if (taken && !snapped) OnMagazineRailExit();
-}
-
 GunMagazine* MagazineSnapZone::magazineOf(engine::Collider& c) const {
   if (c.gameObject().layer() == kIgnoredLayer) return nullptr;
   Transform* parent = c.transform().parent();

@@ -43,7 +43,6 @@ class MagazineSnapZone final : public engine::Component {
   int executionOrder() const override { return kExecutionOrder; }
   void onFirstUpdate() override;
   void onUpdate() override;
-  void onDestroy() override;
   void onTriggerEnter(engine::Collider& c) override;
   void onTriggerExit(engine::Collider& c) override;
 

@@ -106,7 +106,7 @@ TEST(RechargeBarrel, OpeningMarksOnlyTheFiredShellsSpentAndKeepsTheChamberedRoun
         barrel.snapZone1 = w.chambers[0].well;
         barrel.snapZone2 = w.chambers[1].well;
         w.step(2);
-        ASSERT_TRUE(barrel.snapped) << "a shut barrel locks on its second frame" << barrel.counter << " " << w.barrelObject->transform().localEulerAngles().x;
+        ASSERT_TRUE(barrel.snapped) << "a shut barrel locks on its second frame";
         EXPECT_EQ(w.rig.gun->magizine.get(), barrel.virtualMag.get());
         EXPECT_EQ(w.rig.gun->bulletIn, loaded > 0);
         EXPECT_EQ(barrel.virtualMag->rounds, std::max(loaded - 1, 0));
