@@ -107,9 +107,10 @@ bool setUpGameWorld(engine::World& w, GameSetupOptions options) {
 
   std::vector<std::string> scenes;
   std::string error;
-  const bool listed = engine::SceneManager::readSceneList(content / "scenes.json", scenes, error);
+  int first = 0;
+  const bool listed = engine::SceneManager::readSceneList(content / "scenes.json", scenes, error, &first);
   if (!listed) w.log().error(error);
-  w.addSystem<engine::SceneManager>(w, scenes);
+  w.addSystem<engine::SceneManager>(w, scenes, first);
   // Navigation meshes are baked as scenes load, never inside a frame.
   engine::NavigationSystem::of(w).followScenes();
   w.addSystem<FallLimit>(w);  // after the physics step, and follows the scene loads

@@ -1,6 +1,7 @@
 #include "app/Report.h"
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/assets/FieldJson.h"
 #include "engine/math/MathUtil.h"
 #include "engine/physics/Rigidbody.h"
@@ -102,6 +103,9 @@ std::string buildReport(engine::World& w, long steps, const std::vector<std::str
   out["steps"] = steps;
   out["physicsSteps"] = w.time().physicsStepCount();
   out["time"] = num(static_cast<float>(w.time().time()));
+  // The scene the run ended in: a run may change scenes (a campaign level entered from the hub).
+  if (const engine::SceneManager* scenes = engine::SceneManager::get(w))
+    out["scene"] = {{"index", scenes->activeSceneIndex()}, {"name", scenes->activeSceneName()}};
   json objects = json::array();
   json nonFinite = json::array();  // paths of the objects with a non-finite pose or velocity
   // Every component, grouped by object in creation order.

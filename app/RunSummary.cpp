@@ -1,5 +1,6 @@
 #include "app/RunSummary.h"
 
+#include "engine/assets/SceneManager.h"
 #include "engine/math/MathUtil.h"
 #include "game/SaveSystem.h"
 #include "interaction/ZovGrabInteractable.h"
@@ -36,16 +37,22 @@ const char* const kHand[2] = {"left", "right"};
 
 }  // namespace
 
-RunSummary::RunSummary(engine::World& w) : w_(w) {
-  if (engine::GameObject* rig = w.scene().findWithTag("Player")) {
-    rig_ = rig;
-    rigStart_ = rig->transform().position();
-    rigStartYaw_ = yawOf(rig->transform().rotation());
-    rigHighest_ = rigStart_.y;
-  }
+RunSummary::RunSummary(engine::World& w) : w_(w) { adoptRig(); }
+
+bool RunSummary::adoptRig() {
+  engine::GameObject* rig = w_.scene().findWithTag("Player");
+  if (!rig) return false;
+  rig_ = rig;
+  rigStart_ = rig->transform().position();
+  rigStartYaw_ = yawOf(rig->transform().rotation());
+  rigHighest_ = rigStart_.y;
+  return true;
 }
 
 void RunSummary::afterFrame() {
+  // A scene load replaced the rig: follow the new scene's rig from where it starts.
+  if (!rig_ && hadRig_ && adoptRig()) ++rigsReplaced_;
+  if (rig_) hadRig_ = true;
   if (engine::GameObject* rig = rig_.get()) rigHighest_ = std::max(rigHighest_, rig->transform().position().y);
   std::vector<ZovGrabInteractable*> grabbables;
   w_.scene().findObjectsOfType(grabbables);
@@ -74,6 +81,10 @@ void RunSummary::afterFrame() {
 
 std::string RunSummary::text(const std::string& reportPath, const std::filesystem::path& dataDir) const {
   std::string s = "summary: " + seconds(w_.time().time()) + " of game time\n";
+  if (rigsReplaced_ > 0)
+    if (const engine::SceneManager* scenes = engine::SceneManager::get(w_))
+      s += "summary: the run ended in scene " + std::to_string(scenes->activeSceneIndex()) + " (" + scenes->activeSceneName() +
+           ") after a scene change; walking and climbing count from the start of that scene\n";
   std::string climbed;  // told after the grabs, in the order things happened
   if (const engine::GameObject* rig = rig_.get()) {
     const engine::Vec3 end = rig->transform().position();

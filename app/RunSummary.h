@@ -5,7 +5,9 @@
 // where the report went, and what a first run's "File not found." meant.
 //
 // It watches the world: the start pose after the scene loaded, then after every frame the
-// grabbables' hands (grab and release) and the rig's height. Nothing in the world is changed.
+// grabbables' hands (grab and release) and the rig's height. A scene change replaces the rig:
+// the summary then follows the new scene's rig from its start and says which scene the run
+// ended in. Nothing in the world is changed.
 #include "engine/math/Vec3.h"
 #include "engine/runtime/World.h"
 
@@ -36,8 +38,13 @@ class RunSummary {
     engine::Ref<engine::GameObject> target;
   };
 
+  // Watches the scene's rig from its current pose; false when there is none.
+  bool adoptRig();
+
   engine::World& w_;
   engine::Ref<engine::GameObject> rig_;
+  bool hadRig_ = false;    // some rig was watched (a rig gone after that: a scene change)
+  int rigsReplaced_ = 0;   // rigs taken over from a later scene
   engine::Vec3 rigStart_;
   float rigStartYaw_ = 0.0f;  // degrees
   float rigHighest_ = 0.0f;   // m, world y

@@ -56,7 +56,7 @@ bool renderScreenshot(engine::World& world, const std::string& pngPath, int widt
 namespace {
 
 struct PlayOptions {
-  std::string scene = "0", contentDir, dataDir, exitShot, record, report;
+  std::string scene, contentDir, dataDir, exitShot, record, report;
   int64_t frames = 0;
   uint64_t seed = 1;
   bool xr = false;
@@ -66,7 +66,8 @@ OptionTable playOptions(PlayOptions& o) {
   OptionTable t("zov play", "[options]",
                 "Opens the desktop viewer with a simulated headset (needs a display; the key card on\n"
                 "screen lists the controls). Close the window or press F10 to quit.");
-  t.text("scene", "<index|file>", o.scene, "build index in content/scenes.json, or a scene file (default 0)");
+  t.text("scene", "<index|file>", o.scene, "build index in content/scenes.json, or a scene file (default: the list's first\n"
+         "scene, \"first\" in content/scenes.json)");
   t.text("content", "DIR", o.contentDir, "content folder (default: $ZOV_CONTENT_DIR, or the one shipped)");
   t.text("data-dir", "DIR", o.dataDir, "folder of the save file (wins over $ZOV_DATA_DIR)");
   t.integer("seed", "N", o.seed, 0, UINT64_MAX, "seed of the game's random draws (default 1)");
@@ -82,6 +83,17 @@ OptionTable playOptions(PlayOptions& o) {
   return t;
 }
 
+// The build index of the scene list's first scene as a --scene argument ("0" when the list
+// cannot be read: loading then reports the list's own error).
+std::string firstSceneArgument(const std::string& contentDir) {
+  const std::filesystem::path content = contentDir.empty() ? findContentDir() : std::filesystem::path(contentDir);
+  std::vector<std::string> scenes;
+  std::string error;
+  int first = 0;
+  if (!engine::SceneManager::readSceneList(content / "scenes.json", scenes, error, &first)) first = 0;
+  return std::to_string(first);
+}
+
 }  // namespace
 
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const PlayFrameHook& onFrame) {
@@ -93,8 +105,9 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     case OptionTable::Result::Error: err << "zov play: " << parseError << "\n"; return 2;
     case OptionTable::Result::Ok: break;
   }
-  const std::string& scene = o.scene;
   const std::string& contentDir = o.contentDir;
+  // Without --scene the game opens on the scene list's first scene.
+  const std::string scene = o.scene.empty() ? firstSceneArgument(contentDir) : o.scene;
   const std::string& dataDir = o.dataDir;
   const std::string& exitShot = o.exitShot;
   const int64_t frames = o.frames;

@@ -177,6 +177,25 @@ std::vector<float> engineLoop() {
   return normalised(std::move(s));
 }
 
+std::vector<float> slowMotion() {
+  // 5 s, one slow-motion episode: a low drone under a heartbeat at 50 bpm and a slow whoosh of
+  // filtered noise; it starts and ends at silence (the player fades it with the time scale).
+  std::vector<float> s(frames(5.0));
+  Noise n(71);
+  LowPass whoosh;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = at(i);
+    const double drone = std::sin(kTwoPi * 55 * t) + 0.5 * std::sin(kTwoPi * 82.5 * t);
+    const double beatPhase = std::fmod(t, 1.2);
+    const double beat = std::sin(kTwoPi * 45 * beatPhase) * std::exp(-beatPhase / 0.08);
+    const float cutoff = static_cast<float>(300 + 250 * std::sin(kTwoPi * 0.2 * t));
+    const float air = whoosh.step(n.next(), cutoff);
+    const double envelope = std::sin(std::numbers::pi * t / 5.0);
+    s[i] = static_cast<float>(envelope * (0.5 * drone + 0.8 * beat)) + 1.5f * static_cast<float>(envelope) * air;
+  }
+  return s;
+}
+
 // Stereo, interleaved.
 std::vector<float> musicLoop() {
   const double beat = 0.5;  // s, 120 bpm
@@ -226,7 +245,7 @@ engine::AudioClipHandle mono(std::string_view name, std::vector<float> s) {
 const std::vector<std::string_view>& proceduralSoundNames() {
   static const std::vector<std::string_view> names = {"click",      "gunshot",    "impactLight", "impactMedium",
                                                       "impactHeavy", "metalClink", "bladeSlice",  "explosion",
-                                                      "engineLoop", "musicLoop"};
+                                                      "engineLoop", "musicLoop",   "slowMotion"};
   return names;
 }
 
@@ -241,6 +260,7 @@ engine::AudioClipHandle makeProceduralSound(std::string_view name) {
   if (name == "explosion") return mono(name, normalised(explosion()));
   if (name == "engineLoop") return mono(name, engineLoop());
   if (name == "musicLoop") return engine::AudioClip::make(std::string(name), 2, kRate, musicLoop());
+  if (name == "slowMotion") return mono(name, normalised(slowMotion()));
   return nullptr;
 }
 

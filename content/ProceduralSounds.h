@@ -9,6 +9,7 @@
 //   "explosion"      2.5 s   blast and rumble
 //   "engineLoop"     1 s     motor hum, seamless when looped
 //   "musicLoop"      8 s     stereo, four bars at 120 bpm, seamless when looped
+//   "slowMotion"     5 s     drone, heartbeat and whoosh of a slow-motion episode
 #include "engine/audio/AudioAssets.h"
 
 #include <string_view>

@@ -7,9 +7,11 @@
 #include "interaction/UntrackWhenUngrabbed.h"
 #include "interaction/XRDirectInteractor.h"
 #include "interaction/XRGrabInteractable.h"
+#include "interaction/ZovForceGrab.h"
 #include "interaction/ZovGrabInteractable.h"
 #include "interaction/ZovIKZone.h"
 #include "interaction/ZovInteractor.h"
+#include "interaction/ZovRayInteractor.h"
 #include "interaction/ZovWeaponTwoHandHelper.h"
 
 void registerInteractionComponents(engine::ComponentRegistry& registry) {
@@ -24,4 +26,6 @@ void registerInteractionComponents(engine::ComponentRegistry& registry) {
   registry.add<XRDirectInteractor>();
   registry.add<XRGrabInteractable>();
   registry.add<ZovWeaponTwoHandHelper>();
+  registry.add<ZovRayInteractor>();
+  registry.add<ZovForceGrab>();
 }

@@ -103,6 +103,9 @@ class ZovGrabInteractable final : public engine::Component {
   // Called by a zone that starts or stops serving a hand of this object.
   void setActiveIKZone(HandSide s, ZovIKZone* zone) { hand(s).activeIKZone = zone; }
   void markIKZoneInUse() { ikZoneInUse = true; }
+  // Asks for a grab with hand s in the next physics step (forcedLeft / forcedRight); it happens
+  // only with a forceGrabIKZone, and stays pending until then.
+  void requestForcedGrab(HandSide s) { hand(s).forced = true; }
   // Called by a connected grabbable when that hand grips it (grip point) or lets go (null).
   void setForeignGrip(HandSide s, engine::Transform* grip);
 

@@ -76,6 +76,7 @@ void BaseNPCLogic::InitBaseLogic() {
   NavMeshAgent* a = agentObject->gameObject().getComponent<NavMeshAgent>();
   if (!a) a = &agentObject->gameObject().addComponent<NavMeshAgent>();
   a->radius = kAgentRadius;
+  a->avoidanceRadius = kAvoidanceRadius;
   agent = a;
 
   ragdoll = gameObject().getComponent<ZovActiveRagdollPhysics>();

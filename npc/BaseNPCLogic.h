@@ -35,7 +35,10 @@ class BaseNPCLogic : public engine::Component {
   ZOV_COMPONENT(BaseNPCLogic)
  public:
   static constexpr const char* kAgentName = "NavMeshAgent";
-  static constexpr float kAgentRadius = 0.25f;   // m
+  static constexpr float kAgentRadius = 0.25f;   // m: the clearance from walls the agent walks with
+  // m: other characters' agents keep this far from this one's: about half the body's width with
+  // the arms hanging, wider than the wall clearance.
+  static constexpr float kAvoidanceRadius = 0.45f;
   static constexpr float kLeashDistance = 0.5f;  // m the agent may run ahead of the body
   static constexpr float kLeanPerSpin = 0.5f;    // degrees of lean per rad/s of sphere spin
   static constexpr float kTurnMinDistance = 0.05f;  // m of horizontal offset needed to turn

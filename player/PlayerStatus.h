@@ -36,6 +36,8 @@ class PlayerStatus final : public engine::Component {
   void OnPlayerHit(float Impulse);
   // Recomputes the overlays from the current health (also run every frame).
   void UpdateOverlay();
+  // The head entered (true) or left (false) a menu trigger zone (the zone's trigger calls it).
+  void SetInMenuTriggerZone(bool inside) { inMenuTriggerZone = inside; }
 
   // --- fields ---
   float health = 100;                 // kept within 0..100 by the per-frame clamp

@@ -32,6 +32,7 @@
 #include "interaction/ZovGrabInteractable.h"
 #include "player/PlayerComponents.h"
 #include "player/PlayerLayers.h"
+#include "sandbox/SandboxComponents.h"
 #include "vehicles/VehicleComponents.h"
 #include "weapons/WeaponComponents.h"
 
@@ -115,6 +116,7 @@ struct RoomScene {
     registerGameFlowComponents(assets.registry());
     engine::registerDestructionComponents(assets.registry());
     registerWeaponComponents(assets.registry());  // the room's pistol
+    registerSandboxComponents(assets.registry());  // the room's slow motion
 
     std::vector<GameObject*> roots;
     std::string error;

@@ -10,11 +10,13 @@
 
 namespace engine {
 
-SceneManager::SceneManager(World& world, std::vector<std::string> scenes) : world_(world), scenes_(std::move(scenes)) {}
+SceneManager::SceneManager(World& world, std::vector<std::string> scenes, int firstScene)
+    : world_(world), scenes_(std::move(scenes)), first_(firstScene) {}
 
 SceneManager* SceneManager::get(World& w) { return w.system<SceneManager>(); }
 
-bool SceneManager::readSceneList(const std::filesystem::path& file, std::vector<std::string>& out, std::string& error) {
+bool SceneManager::readSceneList(const std::filesystem::path& file, std::vector<std::string>& out, std::string& error,
+                                 int* first) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   if (ec || size > (1u << 20)) {
@@ -41,6 +43,19 @@ bool SceneManager::readSceneList(const std::filesystem::path& file, std::vector<
     }
     out.push_back(s.get<std::string>());
   }
+  int firstIndex = 0;
+  if (const auto it = j.find("first"); it != j.end()) {
+    // A whole number naming a listed scene; anything else would open nothing at start-up.
+    const bool whole = it->is_number_integer();
+    const long long n = whole ? it->get<long long>() : -1;
+    if (!whole || n < 0 || n >= static_cast<long long>(out.size())) {
+      error = file.string() + ": \"first\" must be a build index 0.." + std::to_string(static_cast<long long>(out.size()) - 1) +
+              ", got " + it->dump();
+      return false;
+    }
+    firstIndex = static_cast<int>(n);
+  }
+  if (first) *first = firstIndex;
   return true;
 }
 

@@ -20,11 +20,15 @@ class World;
 
 class SceneManager final : public WorldSystem {
  public:
-  // scenes: file names relative to the content folder, by build index.
-  SceneManager(World& world, std::vector<std::string> scenes);
+  // scenes: file names relative to the content folder, by build index; firstScene: the build
+  // index the game opens with when no scene is named.
+  SceneManager(World& world, std::vector<std::string> scenes, int firstScene = 0);
   static SceneManager* get(World& w);
-  // Reads the scene list from content/scenes.json ({"scenes": ["scenes/A.json", ...]}).
-  static bool readSceneList(const std::filesystem::path& file, std::vector<std::string>& out, std::string& error);
+  // Reads the scene list from content/scenes.json ({"scenes": ["scenes/A.json", ...],
+  // "first": N}). "first" is optional (0 when left out) and must be a listed build index; it is
+  // stored in *first when given a place.
+  static bool readSceneList(const std::filesystem::path& file, std::vector<std::string>& out, std::string& error,
+                            int* first = nullptr);
 
   void loadScene(int buildIndex);
   // Loads at once (start-up, tools); returns false and logs on failure.
@@ -35,6 +39,8 @@ class SceneManager final : public WorldSystem {
   int activeSceneIndex() const { return active_; }
   const std::string& activeSceneName() const { return activeName_; }
   int sceneCount() const { return static_cast<int>(scenes_.size()); }
+  // The game's first scene: the build index opened when no scene is named (0 by default).
+  int firstSceneIndex() const { return first_; }
   const std::vector<std::string>& scenes() const { return scenes_; }
   EventList& sceneLoaded() { return sceneLoaded_; }
   // The active scene's own "lowerLimit" (world y, m), unset when its file gives none.
@@ -48,6 +54,7 @@ class SceneManager final : public WorldSystem {
   World& world_;
   std::vector<std::string> scenes_;
   EventList sceneLoaded_;
+  int first_ = 0;
   int active_ = -1;
   std::string activeName_;
   std::optional<float> lowerLimit_;

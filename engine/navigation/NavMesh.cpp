@@ -58,6 +58,9 @@ struct NavMesh::Impl {
 };
 
 NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {}
+dtNavMesh* NavMesh::detourMesh() const { return impl_->mesh; }
+dtNavMeshQuery* NavMesh::detourQuery() const { return impl_->query; }
+const dtQueryFilter* NavMesh::detourFilter() const { return &impl_->filter; }
 NavMesh::~NavMesh() = default;
 
 int NavMesh::polygonCount() const {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+class dtNavMesh;
+class dtNavMeshQuery;
+class dtQueryFilter;
+
 namespace engine {
 
 struct NavMeshSettings {
@@ -47,6 +51,10 @@ class NavMesh {
   void surfaceTriangles(std::vector<Vec3>& out) const;
 
  private:
+  friend class NavCrowd;  // builds Detour's crowd on this mesh
+  dtNavMesh* detourMesh() const;
+  dtNavMeshQuery* detourQuery() const;
+  const dtQueryFilter* detourFilter() const;
   NavMesh();
   struct Impl;
   std::unique_ptr<Impl> impl_;

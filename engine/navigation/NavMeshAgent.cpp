@@ -20,6 +20,7 @@ constexpr float kSnapDistance = 2.0f;
 
 void NavMeshAgent::visit(FieldVisitor& v) {
   v.field("radius", radius);
+  v.field("avoidanceRadius", avoidanceRadius);
   v.field("height", height);
   v.field("baseOffset", baseOffset);
   v.field("speed", speed);
@@ -44,7 +45,7 @@ void NavMeshAgent::onEnable() {
 NavMesh* NavMeshAgent::currentMesh() {
   if (!scene().hasWorld()) return nullptr;
   NavigationSystem* s = world().system<NavigationSystem>();
-  return s ? s->navMesh() : nullptr;
+  return s ? s->navMeshFor(radius) : nullptr;
 }
 
 void NavMeshAgent::onDisable() {
@@ -142,9 +143,13 @@ bool NavMeshAgent::warp(const Vec3& p) {
 }
 
 void NavMeshAgent::step(NavMesh* mesh, float dt) {
+  if (plan(mesh, dt)) move(*mesh, dt, nullptr);
+}
+
+bool NavMeshAgent::plan(NavMesh* mesh, float /*dt*/) {
   if (!mesh) {
     onMesh_ = false;
-    return;
+    return false;
   }
   // Someone else moved the object (a leash, a moving parent, a teleport): start from there.
   if (updatePosition && written_) {
@@ -156,34 +161,44 @@ void NavMeshAgent::step(NavMesh* mesh, float dt) {
       needsReplan_ = hasDestination_;
     }
   }
-  if (!ensurePlaced(*mesh)) return;
+  if (!ensurePlaced(*mesh)) return false;
   if (needsReplan_ && hasDestination_) replan(*mesh);
 
   desiredVelocity_ = {};
-  Vec3 target = position_;
-  bool last = true;
+  target_ = position_;
+  lastCorner_ = true;
   if (hasPath_) {
     while (corner_ + 1 < corners_.size() && flat(corners_[corner_] - position_).sqrMagnitude() < 1e-4f) ++corner_;
     updateRemaining();
-    target = corners_[corner_];
-    last = corner_ + 1 == corners_.size();
+    target_ = corners_[corner_];
+    lastCorner_ = corner_ + 1 == corners_.size();
     float want = speed;
     if (remaining_ <= stoppingDistance + 1e-4f)
       want = 0;
     else if (autoBraking)
       want = std::min(speed, std::sqrt(2.0f * std::max(acceleration, 1e-3f) * (remaining_ - stoppingDistance)));
     if (isStopped) want = 0;
-    desiredVelocity_ = flat(target - position_).normalized() * std::max(want, 0.0f);
+    desiredVelocity_ = flat(target_ - position_).normalized() * std::max(want, 0.0f);
   }
-  velocity_ = moveTowards(velocity_, desiredVelocity_, std::max(acceleration, 0.0f) * dt);
-  Vec3 disp = velocity_ * dt;
+  return true;
+}
+
+void NavMeshAgent::move(NavMesh& mesh, float dt, const CrowdStep* crowd) {
+  Vec3 disp;
+  if (crowd) {
+    velocity_ = crowd->velocity;
+    disp = flat(crowd->displacement);
+  } else {
+    velocity_ = moveTowards(velocity_, desiredVelocity_, std::max(acceleration, 0.0f) * dt);
+    disp = velocity_ * dt;
+  }
   // Never overshoot the corner being walked to; on the last one that is the arrival point.
-  const Vec3 toTarget = flat(target - position_);
-  if (hasPath_ && disp.sqrMagnitude() > toTarget.sqrMagnitude() && (last || dot(disp, toTarget) > 0)) {
+  const Vec3 toTarget = flat(target_ - position_);
+  if (hasPath_ && disp.sqrMagnitude() > toTarget.sqrMagnitude() && (lastCorner_ || dot(disp, toTarget) > 0)) {
     disp = toTarget;
-    if (last) velocity_ = {};
+    if (lastCorner_) velocity_ = {};
   }
-  if (disp.sqrMagnitude() > 0.0f) position_ = mesh->moveAlongSurface(position_, position_ + disp);
+  if (disp.sqrMagnitude() > 0.0f) position_ = mesh.moveAlongSurface(position_, position_ + disp);
   updateRemaining();
 
   if (updatePosition) {
@@ -197,6 +212,11 @@ void NavMeshAgent::step(NavMesh* mesh, float dt) {
     const float wanted = std::atan2(hv.x, hv.z) * kRad2Deg;
     transform().setRotation(Quat::euler(0, moveTowardsAngle(current, wanted, std::max(angularSpeed, 0.0f) * dt), 0));
   }
+}
+
+void NavMeshAgent::meshChanged() {
+  placed_ = false;
+  needsReplan_ = hasDestination_;
 }
 
 }  // namespace engine

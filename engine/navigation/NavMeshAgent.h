@@ -25,7 +25,10 @@ class NavMeshAgent final : public Component {
   void onDisable() override;
 
   // --- designer settings ---
-  float radius = 0.5f;           // m (kept for avoidance and drawing; the mesh is baked for the system's agent radius)
+  float radius = 0.5f;           // m: avoidance, and which of the system's baked agent sizes it walks on
+  // m: how far other agents keep clear of this one's centre, for a body wider than the clearance
+  // it needs from walls; 0: radius.
+  float avoidanceRadius = 0.0f;
   float height = 2.0f;           // m
   float baseOffset = 0.0f;       // m: the object sits this far above the mesh
   float speed = 3.5f;            // m/s, top speed along the path
@@ -44,6 +47,8 @@ class NavMeshAgent final : public Component {
   void resetPath();
   NavPathStatus pathStatus() const { return status_; }
   const std::vector<Vec3>& pathCorners() const { return corners_; }
+  // Index into pathCorners() of the corner being walked to.
+  size_t currentCorner() const { return corner_; }
   // Distance left along the path (m); 0 without a path.
   float remainingDistance() const { return remaining_; }
   bool isStopped = false;  // holds the agent in place (it brakes) while keeping the path
@@ -61,8 +66,18 @@ class NavMeshAgent final : public Component {
   // zeroes the velocity. False when no mesh point is near.
   bool warp(const Vec3& p);
 
-  // Called by NavigationSystem once per frame.
+  // Called by NavigationSystem once per frame: step = plan, then move. plan() works out the
+  // velocity the path wants (desiredVelocity) and is false when the agent cannot move (no mesh,
+  // not on it); move() walks with that velocity, or with the one a crowd chose in its place.
+  struct CrowdStep {
+    Vec3 velocity;      // m/s after avoidance and the acceleration limit
+    Vec3 displacement;  // m walked this frame (horizontal part used)
+  };
   void step(NavMesh* mesh, float dt);
+  bool plan(NavMesh* mesh, float dt);
+  void move(NavMesh& mesh, float dt, const CrowdStep* crowd);
+  // The mesh under the agent was replaced (rebuilt): place again, re-plan to the destination.
+  void meshChanged();
 
  private:
   NavMesh* currentMesh();
@@ -78,6 +93,8 @@ class NavMeshAgent final : public Component {
   std::vector<Vec3> corners_;
   size_t corner_ = 0;  // index of the corner being walked to
   float remaining_ = 0;
+  Vec3 target_{};          // this frame's corner (or the position without a path)
+  bool lastCorner_ = true;
   Vec3 velocity_{};
   Vec3 desiredVelocity_{};
   Vec3 position_{};

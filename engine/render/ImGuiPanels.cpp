@@ -204,6 +204,11 @@ void simulationPanel(World& world, ViewerUiState& ui) {
   ImGui::Text("frame %.2f ms (%.0f fps)   render %.2f ms", ui.frameMs, ui.frameMs > 0 ? 1000.0f / ui.frameMs : 0.0f, ui.renderMs);
   ImGui::Text("physics step %.3f ms (step callbacks + solver)", ui.stepMs);
   ImGui::Text("steps last frame %d", ui.stepsLastFrame);
+  const std::string clock = simulationClockLine(world.time(), ui.stepsPerRealSecond);
+  if (world.time().timeScale() < 1.0f)
+    ImGui::TextColored(ImVec4(0.45f, 0.8f, 1, 1), "%s", clock.c_str());
+  else
+    ImGui::TextUnformatted(clock.c_str());
   ImGui::Text("time %.2f s   steps %llu   shapes %d   objects %zu", world.time().time(),
               static_cast<unsigned long long>(world.time().physicsStepCount()), ui.shapes, world.scene().objectCount());
   float scale = world.time().timeScale();
@@ -228,6 +233,8 @@ void simulationPanel(World& world, ViewerUiState& ui) {
   ImGui::Checkbox("controller targets", &ui.draw.controllerTargets);
   ImGui::SameLine();
   ImGui::Checkbox("shadows", &ui.draw.shadows);
+  ImGui::SameLine();
+  ImGui::Checkbox("agent paths", &ui.draw.agentPaths);
   ImGui::Checkbox("key card", &ui.showKeyCard);
   if (SceneManager* sm = SceneManager::get(world)) {
     // Loads happen at the end of the frame, like a game's own scene change.
@@ -274,6 +281,18 @@ void keyCard(const ViewerUiState& ui) {
 }
 
 }  // namespace
+
+std::string simulationClockLine(const Time& time, float stepsPerRealSecond) {
+  char line[128];
+  const float scale = time.timeScale();
+  const float stepMs = time.fixedDeltaTime() * 1000.0f;
+  if (scale < 1.0f)
+    std::snprintf(line, sizeof line, "slow motion x%.2f: physics step %.3f ms, %.0f steps per real second", scale, stepMs,
+                  stepsPerRealSecond);
+  else
+    std::snprintf(line, sizeof line, "physics step %.3f ms, %.0f steps per real second", stepMs, stepsPerRealSecond);
+  return line;
+}
 
 void drawViewerPanels(World& world, ViewerUiState& ui) {
   if (ui.showKeyCard) keyCard(ui);

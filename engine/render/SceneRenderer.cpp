@@ -1,6 +1,8 @@
 #include "engine/render/SceneRenderer.h"
 
 #include "engine/animation/Animator.h"
+#include "engine/navigation/AgentPaths.h"
+#include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/WheelCollider.h"
@@ -341,6 +343,8 @@ struct SceneRenderer::Impl {
   std::vector<Collider*> colliders;
   std::vector<Animator*> animators;
   std::vector<Joint*> joints;
+  std::vector<NavMeshAgent*> agents;
+  std::vector<Vec3> agentSegments;
   std::vector<WheelCollider*> wheels;
   std::vector<RaycastHit> hits;
   std::vector<float> lineData;
@@ -707,6 +711,13 @@ void SceneRenderer::render(World& world, const Camera& camera, int width, int he
       }
       m.overlayLines.line(p, p + up * w->radius, {0.9f, 0.9f, 0.2f, 1});
     }
+  }
+
+  if (o.agentPaths) {
+    m.agentSegments.clear();
+    collectAgentPaths(world.scene(), m.agents, m.agentSegments);
+    for (size_t i = 0; i + 1 < m.agentSegments.size(); i += 2)
+      m.overlayLines.line(m.agentSegments[i], m.agentSegments[i + 1], {0.2f, 0.85f, 1.0f, 1});
   }
 
   if (o.skeletons) {

@@ -25,6 +25,7 @@ struct DrawOptions {
   bool skeletons = true;
   bool joints = true;  // joints and wheels as lines
   bool controllerTargets = true;
+  bool agentPaths = true;  // navigation agents' paths ahead of them
   bool shadows = true;
   Color background{0.55f, 0.62f, 0.70f, 1.0f};
   // 0..1 flash of the left (0) and right (1) physical hand; null: none.

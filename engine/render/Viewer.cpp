@@ -296,6 +296,7 @@ bool Viewer::run(const ViewerOptions& options, std::string& error) {
     ui.stepOnce = false;
     ui.stepsLastFrame = static_cast<int>(world_.time().physicsStepCount() - stepsBefore);
     ui.frameMs += (realDt * 1000.0f - ui.frameMs) * 0.05f;
+    if (!held && realDt > 0.0f) ui.stepsPerRealSecond += (ui.stepsLastFrame / realDt - ui.stepsPerRealSecond) * 0.05f;
     ui.stepMs = timer->averageMs;
 
     Camera mirrored;

@@ -1,7 +1,7 @@
 #pragma once
 // Registers the components of the menus and scene-flow library (game/flow) with the scene
-// loader. This library sits above every other game system; none of its components exist yet,
-// so the registry gains nothing here so far.
+// loader: menus, settings and campaign pages, the teleport platform and its trigger zone, the
+// hub room's effect and delayed scene loads.
 namespace engine {
 class ComponentRegistry;
 }

@@ -236,13 +236,14 @@ class WalkerBrain final : public BaseNPCLogic {
  public:
   Vec3 target;
   float speed = 6;
+  bool inSight = true;
   float maxLead = 0;  // m, largest agent distance after the leash
   void onFirstUpdate() override { InitBaseLogic(); }
   void onUpdate() override {
     UpdateNPC();
     if (engine::NavMeshAgent* a = agent.get())
       maxLead = std::max(maxLead, distance(a->transform().position(), transform().position()));
-    if (status.alive) MoveTowardsTarget(target, speed, true);
+    if (status.alive) MoveTowardsTarget(target, speed, inSight);
   }
 };
 
@@ -355,6 +356,100 @@ TEST(CharacterCore, BeforeTheRigIsSetUpASpinLeansNothingThenTheAnchorIsFound) {
   b.SetTragetAngularVelocity({4, 0, -2});  // leans through it
   ASSERT_EQ(b.mainAnchor.get(), b.ragdoll->UprightAnchor());
   EXPECT_LT(Quat::angle(b.mainAnchor->localRotation(), Quat::euler(2, 0, -1)), 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+// Two characters walking at each other, each to where the other started (or across): their
+// agents step aside in the crowd, so the bodies pass without walking into each other, and
+// neither is knocked over.
+TEST(CharacterCore, TwoCharactersCrossingPathsPassEachOther) {
+  struct Case {
+    const char* name;
+    float offset;  // m between their two lines
+    float angle;   // degrees between their headings: 0 head on
+  };
+  const Case cases[] = {{"head on", 0.0f, 0}, {"slightly off line", 0.15f, 0}, {"at right angles", 0.0f, 90}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CoreWorld w;
+    const Vec3 a0{-4, 0, 0}, a1{4, 0, 0};
+    const Quat turn = Quat::euler(0, k.angle, 0);
+    const Vec3 b0 = turn * Vec3{4, 0, k.offset}, b1 = turn * Vec3{-4, 0, k.offset};
+    GameObject* ca = w.spawnCharacter(a0.x, a0.z);
+    GameObject* cb = w.spawnCharacter(b0.x, b0.z);
+    ASSERT_TRUE(ca && cb);
+    WalkerBrain& a = ca->addComponent<WalkerBrain>();
+    WalkerBrain& b = cb->addComponent<WalkerBrain>();
+    a.target = a1;
+    b.target = b1;
+    a.behaviour.minDistance = b.behaviour.minDistance = 0.5f;
+    float closest = 1e9f, closestAgents = 1e9f;
+    for (int i = 0; i < 90 * 14; ++i) {
+      w.step();
+      Vec3 d = ca->transform().position() - cb->transform().position();
+      d.y = 0;
+      closest = std::min(closest, d.magnitude());
+      if (a.agent && b.agent) {
+        Vec3 e = a.agent->transform().position() - b.agent->transform().position();
+        e.y = 0;
+        closestAgents = std::min(closestAgents, e.magnitude());
+      }
+    }
+    EXPECT_TRUE(a.status.alive);
+    EXPECT_TRUE(b.status.alive);
+    // The agents keep their avoidance radii apart (within the crowd's slack); the bodies, which
+    // lag up to the leash behind, stay clear of each other's middle.
+    EXPECT_GE(closestAgents, 2 * BaseNPCLogic::kAvoidanceRadius * 0.9f);
+    EXPECT_GE(closest, 0.75f) << "bodies came this close";
+    auto flatDistance = [](Vec3 p, Vec3 q) { return std::hypot(p.x - q.x, p.z - q.z); };
+    EXPECT_LT(flatDistance(ca->transform().position(), a1), 1.1f);
+    EXPECT_LT(flatDistance(cb->transform().position(), b1), 1.1f);
+  }
+}
+
+// Within minDistance of a target in sight the character stands: every frame its agent goes back
+// onto the body and its destination is the body's own position, so it neither walks on nor
+// drifts back; out of sight, or farther than minDistance, it walks.
+TEST(CharacterCore, AtMinDistanceOfAVisibleTargetItStandsOnItsOwnPosition) {
+  struct Case {
+    float targetDistance;  // m ahead along +z
+    bool inSight;
+    bool stands;
+  };
+  const Case cases[] = {{2.0f, true, true}, {2.0f, false, false}, {3.0f, true, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.targetDistance << " m, in sight " << k.inSight);
+    CoreWorld w;
+    GameObject* c = w.spawnCharacter(0, 0);
+    ASSERT_NE(c, nullptr);
+    w.run(0.3);  // settled before the brain starts
+    const Vec3 start = c->transform().position();
+    WalkerBrain& b = c->addComponent<WalkerBrain>();
+    b.target = start + Vec3{0, 0, k.targetDistance};
+    b.inSight = k.inSight;
+    float lead = 0, travelled = 0;
+    for (int i = 0; i < 90; ++i) {
+      w.step();
+      const Vec3 p = c->transform().position();
+      if (k.stands) {
+        // Horizontally: the agent itself stands on the mesh, below the main object.
+        const Vec3 l = b.agent->transform().position() - p;
+        lead = std::max(lead, std::hypot(l.x, l.z));
+        EXPECT_LT(distance(b.agent->destination(), p), 0.02f);
+      }
+      travelled = std::max(travelled, std::hypot(p.x - start.x, p.z - start.z));
+    }
+    if (k.stands) {
+      EXPECT_LT(lead, 0.02f) << "the agent is put back on the body";
+      EXPECT_LT(travelled, 0.15f);
+      EXPECT_LT(b.locoMotionSphere->angularVelocity().magnitude(), 0.5f);
+    } else {
+      EXPECT_GT(travelled, 0.4f);
+    }
+  }
 }
 
 }  // namespace

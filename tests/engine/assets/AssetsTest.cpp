@@ -414,3 +414,32 @@ TEST_F(AssetsFixture, SceneLowerLimitIsReadAndChecked) {
     for (GameObject* r : roots) world_.scene().destroyImmediate(r);
   }
 }
+
+TEST_F(AssetsFixture, SceneListNamesItsFirstScene) {
+  struct Case {
+    const char* first;  // the key's JSON text, null: no key
+    bool ok;
+    int index;
+  };
+  const Case cases[] = {
+      {nullptr, true, 0}, {"2", true, 2}, {"0", true, 0},
+      {"3", false, 0},    {"-1", false, 0}, {"1.5", false, 0}, {"\"2\"", false, 0}, {"18446744073709551615", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first ? c.first : "(none)");
+    std::string text = R"({"scenes": ["scenes/A.json", "scenes/B.json", "scenes/C.json"])";
+    if (c.first) text += std::string(R"(, "first": )") + c.first;
+    write("scenes.json", text + "}");
+    std::vector<std::string> scenes;
+    std::string error;
+    int first = 77;
+    const bool ok = SceneManager::readSceneList(dir_ / "scenes.json", scenes, error, &first);
+    EXPECT_EQ(ok, c.ok) << error;
+    if (ok) {
+      EXPECT_EQ(first, c.index);
+      EXPECT_EQ(scenes.size(), 3u);
+    } else {
+      EXPECT_NE(error.find("\"first\" must be a build index 0..2"), std::string::npos) << error;
+    }
+  }
+}

@@ -1,3 +1,5 @@
+#include "engine/navigation/AgentPaths.h"
+#include "engine/navigation/NavCrowd.h"
 #include "engine/navigation/NavGeometry.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshAgent.h"
@@ -355,4 +357,205 @@ TEST(NavMeshAgent, AWorldWithoutTheSystemIsReportedAndNotGrown) {
   EXPECT_FALSE(a.setDestination({1, 0, 1}));
   EXPECT_EQ(a.pathStatus(), NavPathStatus::Invalid);
   EXPECT_EQ(world.system<NavigationSystem>(), nullptr);
+}
+
+namespace {
+
+// Smallest horizontal distance between two agents' centres over n frames, and whether each ended
+// within 0.1 m of its goal.
+struct Crossing {
+  float closest = 1e9f;
+  bool arrivedA = false, arrivedB = false;
+};
+
+Crossing cross(Room& room, NavMeshAgent& a, NavMeshAgent& b, Vec3 goalA, Vec3 goalB, int frames) {
+  Crossing c;
+  EXPECT_TRUE(a.setDestination(goalA));
+  EXPECT_TRUE(b.setDestination(goalB));
+  for (int i = 0; i < frames; ++i) {
+    room.frames(1);
+    Vec3 d = a.transform().position() - b.transform().position();
+    d.y = 0;
+    c.closest = std::min(c.closest, d.magnitude());
+  }
+  c.arrivedA = distance(a.transform().position(), goalA) < 0.1f;
+  c.arrivedB = distance(b.transform().position(), goalB) < 0.1f;
+  return c;
+}
+
+}  // namespace
+
+TEST(NavigationCrowd, AgentsCrossingPathsKeepTheirRadiiApartAndStillArrive) {
+  struct Case {
+    const char* name;
+    Vec3 startA, goalA, startB, goalB;
+    float radiusA, radiusB;
+  };
+  // All south of the wall (z < 0), in the open part of the room.
+  const Case cases[] = {
+      {"head on", {-8, 0, -5}, {0, 0, -5}, {0, 0, -5}, {-8, 0, -5}, 0.25f, 0.25f},
+      {"head on, slightly off line", {-8, 0, -5}, {0, 0, -5}, {0, 0, -4.9f}, {-8, 0, -4.9f}, 0.25f, 0.25f},
+      {"at right angles", {-8, 0, -5}, {0, 0, -5}, {-4, 0, -9}, {-4, 0, -1}, 0.25f, 0.25f},
+      {"a small and a default agent", {-8, 0, -5}, {0, 0, -5}, {0, 0, -5}, {-8, 0, -5}, 0.25f, 0.5f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Room room;
+    NavMeshAgent& a = room.agent(k.startA);
+    NavMeshAgent& b = room.agent(k.startB);
+    a.radius = k.radiusA;
+    b.radius = k.radiusB;
+    const Crossing c = cross(room, a, b, k.goalA, k.goalB, 60 * 8);
+    EXPECT_GE(c.closest, (k.radiusA + k.radiusB) * 0.9f);
+    EXPECT_TRUE(c.arrivedA);
+    EXPECT_TRUE(c.arrivedB);
+  }
+  // Without the crowd (each agent stepped on its own) the head-on pair walks through each other:
+  // the case above is the crowd's doing.
+  Room room;
+  NavMeshAgent& a = room.agent({-8, 0, -5});
+  NavMeshAgent& b = room.agent({0, 0, -5});
+  a.radius = b.radius = 0.25f;
+  NavMesh* mesh = room.nav.navMesh();
+  a.setEnabled(false);  // out of the system: stepped by hand below, planning on the first step
+  b.setEnabled(false);
+  a.setDestination({0, 0, -5});
+  b.setDestination({-8, 0, -5});
+  float closest = 1e9f;
+  for (int i = 0; i < 60 * 4; ++i) {
+    a.step(mesh, kDt);
+    b.step(mesh, kDt);
+    closest = std::min(closest, distance(a.nextPosition(), b.nextPosition()));
+  }
+  EXPECT_LT(closest, 0.1f);
+}
+
+// A lone agent's walk does not depend on the crowd: the same path, frame by frame, as the same
+// agent stepped on its own.
+TEST(NavigationCrowd, ALoneAgentWalksExactlyAsWithoutTheCrowd) {
+  Room room;
+  NavMeshAgent& a = room.agent({-5, 0, -4});
+  GameObject& g = room.world.scene().createObject("Twin");
+  g.transform().setPosition({-5, 0, -4});
+  NavMeshAgent& twin = g.addComponent<NavMeshAgent>();
+  twin.setEnabled(false);  // out of the system: stepped by hand, planning on its first step
+  NavMesh* mesh = room.nav.navMeshFor(twin.radius);
+  ASSERT_TRUE(a.setDestination({-5, 0, 4}));
+  twin.setDestination({-5, 0, 4});
+  for (int i = 0; i < 60 * 10; ++i) {
+    room.frames(1);
+    twin.step(mesh, kDt);
+  }
+  EXPECT_EQ(a.nextPosition(), twin.nextPosition());
+}
+
+TEST(NavigationCrowd, AnAgentMovedByItsObjectIsTakenWhereItWasPut) {
+  Room room;
+  NavMeshAgent& a = room.agent({-5, 0, -5});
+  NavMeshAgent& b = room.agent({-4, 0, -5});
+  a.radius = b.radius = 0.25f;
+  a.setDestination({-5, 0, -8});
+  b.setDestination({-4, 0, -8});
+  room.frames(20);
+  ASSERT_GT(room.nav.crowd()->neighbourCount(0) + room.nav.crowd()->neighbourCount(1), 0);
+  // Small pulls (a leash) and a jump across the room both stick.
+  for (Vec3 to : {Vec3{-5.3f, 0, -5.3f}, Vec3{6, 0, 6}}) {
+    a.transform().setPosition(to);
+    room.frames(1);
+    Vec3 d = a.nextPosition() - to;
+    d.y = 0;
+    EXPECT_LT(d.magnitude(), a.speed * kDt + 0.01f) << to.x;
+  }
+}
+
+TEST(NavigationSystem, BakesOneMeshPerAgentSizeAndAgentsWalkOnTheirOwn) {
+  // Two posts 0.8 m apart across a corridor: wide enough for a 0.25 m agent, not for a 0.5 m one.
+  Room room;
+  room.nav.setGeometrySource([](Scene&, NavGeometry& g) {
+    g.addBox({0, -0.1f, 0}, Quat::identity(), {20, 0.2f, 20});
+    g.addBox({-5.2f, 1, 0}, Quat::identity(), {9.6f, 2, 0.4f});
+    g.addBox({5.2f, 1, 0}, Quat::identity(), {9.6f, 2, 0.4f});
+  });
+  NavMesh* small = room.nav.navMeshFor(0.25f);
+  NavMesh* large = room.nav.navMeshFor(0.5f);
+  ASSERT_TRUE(small && large);
+  EXPECT_EQ(small, room.nav.navMesh());
+  EXPECT_NE(small, large);
+  EXPECT_FLOAT_EQ(large->settings().agentRadius, 0.5f);
+  EXPECT_EQ(room.nav.navMeshFor(0.3f), large) << "the smallest size not below the radius";
+  EXPECT_EQ(room.nav.navMeshFor(2.0f), large) << "the largest when none is big enough";
+  EXPECT_EQ(room.nav.navMeshFor(0.1f), small);
+
+  NavMeshAgent& thin = room.agent({0, 0, -3});
+  NavMeshAgent& wide = room.agent({1, 0, -3});  // default radius 0.5
+  thin.radius = 0.25f;
+  ASSERT_TRUE(thin.setDestination({0, 0, 3}));
+  EXPECT_EQ(thin.pathStatus(), NavPathStatus::Complete);
+  EXPECT_LT(thin.remainingDistance(), 6.5f) << "through the gap";
+  wide.setDestination({1, 0, 3});
+  EXPECT_EQ(wide.pathStatus(), NavPathStatus::Partial) << "the gap is too narrow for it";
+}
+
+TEST(NavigationSystem, RebuildTakesStaticGeometryPlacedAtRunTime) {
+  World world;
+  world.addSystem<PhysicsWorld>(world);
+  NavigationSystem& nav = NavigationSystem::of(world);
+  GameObject& floor = world.scene().createObject("Floor");
+  floor.transform().setPosition({0, -0.1f, 0});
+  floor.addComponent<BoxCollider>().setSize({20, 0.2f, 20});
+  GameObject& g = world.scene().createObject("Agent");
+  g.transform().setPosition({0, 0, -6});
+  NavMeshAgent& a = g.addComponent<NavMeshAgent>();
+  a.radius = 0.25f;
+  ASSERT_TRUE(a.setDestination({0, 0, 6}));
+  EXPECT_NEAR(a.remainingDistance(), 12.0f, 0.1f);
+  for (int i = 0; i < 30; ++i) world.frame(kDt);
+
+  // A wall placed in its way (no body: static) is not in the mesh until a rebuild.
+  GameObject& wall = world.scene().createObject("Wall");
+  wall.transform().setPosition({0, 1, 0});
+  wall.addComponent<BoxCollider>().setSize({8, 2, 0.4f});
+  world.frame(kDt);
+  std::vector<Vec3> corners;
+  EXPECT_EQ(nav.navMesh()->findPath({0, 0, -3}, {0, 0, 3}, corners), NavPathStatus::Complete);
+  EXPECT_EQ(corners.size(), 2u) << "straight through: not rebuilt by itself";
+  const Vec3 before = a.nextPosition();
+  ASSERT_TRUE(nav.rebuild());
+  EXPECT_GT(nav.lastBakeMilliseconds(), 0.0);
+  world.frame(kDt);
+  EXPECT_LT(distance(a.nextPosition(), before), 0.1f) << "kept its place";
+  EXPECT_GT(a.remainingDistance(), 12.0f) << "re-planned round the wall";
+  bool crossedWall = false;
+  for (int i = 0; i < 60 * 8; ++i) {
+    world.frame(kDt);
+    const Vec3 p = a.transform().position();
+    crossedWall = crossedWall || (std::fabs(p.x) < 4.0f && std::fabs(p.z) < 0.2f);
+  }
+  EXPECT_FALSE(crossedWall);
+  EXPECT_LT(distance(a.transform().position(), {0, 0, 6}), 0.1f);
+}
+
+TEST(AgentPaths, DrawsThePathAheadOfEachWalkingAgent) {
+  Room room;
+  NavMeshAgent& walking = room.agent({-5, 0, -4});
+  NavMeshAgent& idle = room.agent({-5, 0, -6});
+  (void)idle;  // no destination: nothing drawn
+  ASSERT_TRUE(walking.setDestination({-5, 0, 4}));
+  room.frames(30);
+  std::vector<NavMeshAgent*> scratch;
+  std::vector<Vec3> segments;
+  collectAgentPaths(room.world.scene(), scratch, segments);
+  ASSERT_GE(segments.size(), 2u * 2 + 4);  // round the wall's end: at least two legs, then the cross
+  EXPECT_EQ(segments[0], walking.nextPosition());
+  // Legs are joined end to start, and the last one ends at the destination (on the mesh).
+  const size_t legs = (segments.size() - 4) / 2;
+  for (size_t i = 1; i < legs; ++i) EXPECT_EQ(segments[2 * i], segments[2 * i - 1]);
+  EXPECT_LT(distance(segments[2 * legs - 1], {-5, 0, 4}), 0.1f);
+  const Vec3 crossMiddle = (segments[2 * legs] + segments[2 * legs + 1]) * 0.5f;
+  EXPECT_LT(distance(crossMiddle, segments[2 * legs - 1]), 1e-4f);
+  // Once arrived there is nothing left ahead but the end's cross.
+  room.frames(60 * 10);
+  segments.clear();
+  collectAgentPaths(room.world.scene(), scratch, segments);
+  EXPECT_EQ(segments.size(), 4u);
 }

@@ -55,6 +55,31 @@ TEST(PlayCommand, WithoutADisplaySaysSoInOneLineAndPointsToRun) {
   EXPECT_NE(text.find("zov run --scene 0"), std::string::npos) << text;
 }
 
+TEST(PlayCommand, WithoutASceneItOpensTheListsFirstScene) {
+  // content/scenes.json names the hub (build index 8) as the game's first scene.
+  {
+    EnvGuard d("DISPLAY"), w("WAYLAND_DISPLAY");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::ostringstream out, err;
+    EXPECT_EQ(zovapp::playCommand({}, out, err), 2);
+    EXPECT_NE(err.str().find("zov run --scene 8"), std::string::npos) << err.str();
+  }
+  std::string reason;
+  if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
+  const fs::path data = fs::temp_directory_path() / ("zov_play_first_" + std::to_string(::getpid()));
+  int opened = -1;
+  std::ostringstream out, err;
+  EXPECT_EQ(zovapp::playCommand({"--frames", "3", "--data-dir", data.string()}, out, err,
+                                [&](int, engine::World& world, engine::DesktopXRDevice&) {
+                                  opened = engine::SceneManager::get(world)->activeSceneIndex();
+                                }),
+            0)
+      << err.str();
+  EXPECT_EQ(opened, 8);
+  fs::remove_all(data);
+}
+
 TEST(PlayCommand, BadOptionsAreUsageErrors) {
   std::ostringstream out, err;
   EXPECT_EQ(zovapp::playCommand({"--frames", "-3"}, out, err), 2);

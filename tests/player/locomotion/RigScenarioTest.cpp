@@ -6,11 +6,13 @@
 #include "engine/assets/Instantiate.h"
 #include "engine/math/Quat.h"
 #include "engine/destruction/DestructionComponents.h"
+#include "engine/audio/AudioComponents.h"
 #include "engine/ui/UIComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerLayers.h"
 #include "player/VRRig.h"
 #include "weapons/WeaponComponents.h"
+#include "sandbox/SandboxComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,8 @@ class RigWorld : public LocoWorld {
     engine::registerUIComponents(assets->registry());  // the room's menu
     engine::registerDestructionComponents(assets->registry());
     registerWeaponComponents(assets->registry());  // the room's pistol
+    engine::registerAudioComponents(assets->registry());  // and its slow motion
+    registerSandboxComponents(assets->registry());
   }
   // The test room scene (floor, walls, ramp, step, steep slope...), or a plain floor.
   bool loadRoom() {
