@@ -8,7 +8,10 @@
 #include "weapons/GunAnimation.h"
 #include "weapons/GunMagazine.h"
 #include "weapons/GunParticleEffectRef.h"
+#include "weapons/MagazineSnapZone.h"
 #include "weapons/ParticleEffectsImpact.h"
+#include "weapons/RechargeBarrel.h"
+#include "weapons/RechargingHandle.h"
 #include "weapons/SoundManager.h"
 // Blades, explosives and launchers.
 #include "weapons/Arrow.h"
@@ -40,6 +43,10 @@ void registerWeaponComponents(engine::ComponentRegistry& registry) {
   registry.add<AutoGun>();
   registry.add<EotechReticle>();
   registry.add<DestroyAfter>();
+  // Magazines and reloading.
+  registry.add<MagazineSnapZone>();
+  registry.add<RechargingHandle>();
+  registry.add<RechargeBarrel>();
   // Blades, explosives and launchers.
   registry.add<ZovKnifePhysics>();
   registry.add<ZovKnifeTrigger>();
