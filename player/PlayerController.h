@@ -61,7 +61,13 @@ class PlayerController final : public engine::Component {
   // finite); snapTurn.
   void OnDataLoaded();
 
+  // After the ordinary per-step callbacks: the hand counter-forces read the hand trackers'
+  // Force of this very step (a tracker run later would leave last step's force to be read), and
+  // the rig drift moves the root only once everything under it has read its targets.
+  static constexpr int kExecutionOrder = 10;
+
   void visit(engine::FieldVisitor& v) override;
+  int executionOrder() const override { return kExecutionOrder; }
   void onFirstUpdate() override;
   void onPhysicsStep() override;
   void onDestroy() override;
