@@ -14,6 +14,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
 #include "npc/BloodOnStart.h"
+#include "npc/BoxingHand.h"
 #include "npc/CombatAnimator.h"
 #include "npc/EyeAnimation.h"
 #include "ragdoll/CharacterLayers.h"
@@ -159,6 +160,7 @@ void HumanoidCharacter::visit(FieldVisitor& v) {
   v.field("footClearance", footClearance);
   v.field("eyeSpeed", eyeSpeed);
   v.field("bloodDecals", bloodDecals);
+  v.field("fists", fists);
 }
 
 void HumanoidCharacter::onCreate() {
@@ -223,6 +225,16 @@ void HumanoidCharacter::onCreate() {
     std::vector<Rigidbody*> bones;
     phys.getComponentsInChildren(bones, true);
     for (Rigidbody* b : bones) body->hitTargetObjects.emplace_back(&b->gameObject());
+  }
+  if (fists) {
+    std::vector<Rigidbody*> bones;
+    phys.getComponentsInChildren(bones, true);
+    for (Rigidbody* b : bones) {
+      GameObject& g = b->gameObject();
+      if ((g.name() == humanBoneName(HumanBone::LeftHand) || g.name() == humanBoneName(HumanBone::RightHand)) &&
+          !g.getComponent<BoxingHand>())
+        g.addComponent<BoxingHand>();
+    }
   }
 
   LocoMotionSphereAnimator* walk = gameObject().getComponent<LocoMotionSphereAnimator>();

@@ -26,7 +26,8 @@
 //     that bone's collider shape in the viewer and hide the head;
 //   - `bloodDecals` flat red discs ("BloodDecal", BloodOnStart) just above the ground the
 //     sphere stands on, around the feet: they leave the character at its first update, lie flat
-//     and are gone 10 s later.
+//     and are gone 10 s later;
+//   - with `fists`, a BoxingHand on each physical hand bone (brawlers, gunmen, zombies).
 // CommonNPCTriggers and the brain are the template's own components.
 #include "engine/math/Vec2.h"
 #include "engine/scene/Component.h"
@@ -57,6 +58,7 @@ class HumanoidCharacter final : public engine::Component {
   float footClearance = 0.02f;   // m between the soles and the ground the sphere stands on
   engine::Vec2 eyeSpeed{0.25f, 0};  // texture units per second the eye texture scrolls
   int bloodDecals = 2;              // decals laid at creation, 0..kMaxBloodDecals
+  bool fists = false;               // the physical hand bones hurt the player (BoxingHand)
 
   static constexpr int kMaxBloodDecals = 4;
 };

@@ -1,5 +1,6 @@
 #include "content/HumanoidComponents.h"
 
+#include "content/CharacterGunHold.h"
 #include "content/HandModel.h"
 #include "content/HumanoidCharacter.h"
 #include "content/HumanoidGrabVolumes.h"
@@ -16,4 +17,5 @@ void registerHumanoidComponents(engine::ComponentRegistry& r) {
   r.add<HumanoidGrabVolumes>();
   r.add<HumanoidPhysicalSkin>();
   r.add<PosedHand>();
+  r.add<CharacterGunHold>();
 }

@@ -236,6 +236,39 @@ std::vector<float> musicLoop() {
   return normalised(std::move(s));
 }
 
+// A throaty moan: a buzz at a wandering pitch (Hz, falling by `fall` over the clip) through a
+// swept low-pass, with a rough noise growl; seconds long.
+std::vector<float> moan(double seconds, double pitch, double fall, float growl, uint32_t seed) {
+  std::vector<float> s(frames(seconds));
+  Noise n(seed);
+  LowPass tone, rough;
+  double phase = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = at(i), u = t / seconds;
+    const double hz = pitch * (1.0 - fall * u) * (1.0 + 0.04 * std::sin(kTwoPi * 3.1 * t));
+    phase += hz / kRate;
+    const float buzz = static_cast<float>(2.0 * (phase - std::floor(phase)) - 1.0);
+    const float env = attack(t, 0.08) * static_cast<float>(std::min(1.0, (seconds - t) / 0.25));
+    const float voice = tone.step(buzz, static_cast<float>(500 + 400 * std::sin(std::numbers::pi * u)));
+    s[i] = env * (voice + growl * rough.step(n.next(), 300));
+  }
+  return normalised(std::move(s));
+}
+
+// A rising hum with crackle: the charge before a plasma shot (0.5 s).
+std::vector<float> plasmaCharge() {
+  std::vector<float> s(frames(0.5));
+  Noise n(41);
+  double phase = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = at(i);
+    phase += (180 + 900 * t * t / 0.25) / kRate;
+    const float crackle = n.next() > 0.97f ? n.next() : 0.0f;
+    s[i] = attack(t, 0.02) * (static_cast<float>(std::sin(kTwoPi * phase)) * static_cast<float>(t / 0.5) + 0.3f * crackle);
+  }
+  return normalised(std::move(s));
+}
+
 engine::AudioClipHandle mono(std::string_view name, std::vector<float> s) {
   return engine::AudioClip::make(std::string(name), 1, kRate, std::move(s));
 }
@@ -245,7 +278,8 @@ engine::AudioClipHandle mono(std::string_view name, std::vector<float> s) {
 const std::vector<std::string_view>& proceduralSoundNames() {
   static const std::vector<std::string_view> names = {"click",      "gunshot",    "impactLight", "impactMedium",
                                                       "impactHeavy", "metalClink", "bladeSlice",  "explosion",
-                                                      "engineLoop", "musicLoop",   "slowMotion"};
+                                                      "engineLoop", "musicLoop",   "slowMotion",  "zombieIdle",
+                                                      "zombieWalk", "zombieAttack", "plasmaCharge"};
   return names;
 }
 
@@ -261,6 +295,10 @@ engine::AudioClipHandle makeProceduralSound(std::string_view name) {
   if (name == "engineLoop") return mono(name, engineLoop());
   if (name == "musicLoop") return engine::AudioClip::make(std::string(name), 2, kRate, musicLoop());
   if (name == "slowMotion") return mono(name, normalised(slowMotion()));
+  if (name == "zombieIdle") return mono(name, moan(2.2, 85, 0.15, 0.3f, 11));
+  if (name == "zombieWalk") return mono(name, moan(1.4, 110, 0.25, 0.5f, 12));
+  if (name == "zombieAttack") return mono(name, moan(0.9, 150, 0.4, 0.9f, 13));
+  if (name == "plasmaCharge") return mono(name, plasmaCharge());
   return nullptr;
 }
 

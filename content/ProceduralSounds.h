@@ -10,6 +10,8 @@
 //   "engineLoop"     1 s     motor hum, seamless when looped
 //   "musicLoop"      8 s     stereo, four bars at 120 bpm, seamless when looped
 //   "slowMotion"     5 s     drone, heartbeat and whoosh of a slow-motion episode
+//   "zombieIdle", "zombieWalk", "zombieAttack"   moans, shorter and rougher in that order
+//   "plasmaCharge"   0.5 s   rising hum of a plasma shot charging
 #include "engine/audio/AudioAssets.h"
 
 #include <string_view>

@@ -18,7 +18,7 @@ void NPCController::onPhysicsStep() {
   const float h = device ? device->axis("Horizontal") : 0.0f;
   const float v = device ? device->axis("Vertical") : 0.0f;
   if (std::sqrt(h * h + v * v) > kDeadZone)
-    brain->SetTragetAngularVelocity(Vec3{h * factor, 0, v * factor});
+    brain->SetTragetAngularVelocity(Vec3{v * factor, 0, -h * factor});
   else
     brain->SetTragetAngularVelocity(Vec3{});
 }

@@ -2,7 +2,9 @@
 // NPCController: a keyboard driver for testing a character. Every physics step it reads the
 // default axes "Horizontal" and "Vertical" and, beyond a small dead zone, spins the character's
 // locomotion sphere through the brain on the same object (factor rad/s per unit of input);
-// inside the dead zone it stops the spin.
+// inside the dead zone it stops the spin. The axes map as a walking order does
+// (MoveTowardsTarget): a spin about x rolls the sphere forward (+z), a spin about -z rolls it
+// right (+x), so "Vertical" (forward) spins about x and "Horizontal" (right) about -z.
 #include "engine/scene/Component.h"
 
 class NPCController final : public engine::Component {

@@ -28,6 +28,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
 #include "interaction/ControllerAlignedGrip.h"
+#include "npc/NPCCarriedGun.h"
 #include "weapons/GunType.h"
 #include "weapons/Prefabs.h"
 
@@ -38,7 +39,7 @@ class GunMagazine;
 class VRInput;
 class ZovIKZone;
 
-class Gun final : public engine::Component, public ControllerAlignedGrip {
+class Gun final : public NPCCarriedGun, public ControllerAlignedGrip {
   ZOV_COMPONENT(Gun)
  public:
   static constexpr float kRange = 100.0f;          // m
@@ -59,12 +60,12 @@ class Gun final : public engine::Component, public ControllerAlignedGrip {
   void RechargingHandlePulled();
   // The carrying character let go or died: the gun drops (its fixed joint goes) and its
   // colliders come back. Only while usedByNPC.
-  void UnUseNPC();
+  void UnUseNPC() override;
   // One shot at the next per-frame pass, with whatever is chambered (a turret).
   void RequestShot() { spawn = true; }
   // One shot at the next per-frame pass with a cartridge guaranteed, magazine or not (a
   // character's brain).
-  void RequestChamberedShot() {
+  void RequestChamberedShot() override {
     spawn = true;
     bulletIn = true;
   }

@@ -7,13 +7,16 @@
 //   RagdollsAwakeThreads/T   64 ragdolls with T solver threads; ratio_to_bare_single_core =
 //                            ours with T threads / Bullet alone on one core
 //   QueryRay/N, QuerySphereCast/N, QueryOverlap/N
-//                            64 queries per step after each step, ours against Bullet's own
-//                            queries on its twin world; ratio_to_bare = our queries / Bullet's
+//                            64 queries per step after each step; ratio_to_bare = our queries /
+//                            Bullet's own queries on our world's Bullet objects at the same moment
+//                            (BulletQueryBaseline), ratio_to_twin = ours / Bullet's queries on its
+//                            twin world (whose ragdolls Bullet's springs drive: other poses)
 // Every benchmark also reports allocs_per_step (our side, steady state), awake_fraction (our
 // bodies awake at the end) and pose_hash (low 32 bits of an FNV-1a hash of our poses: equal
 // figures across runs mean bit-identical runs).
 #include "bench/support/AllocCounter.h"
 #include "bench/physics/PositionHash.h"
+#include "engine/physics/BulletQueryBaseline.h"
 #include "engine/physics/BulletReferenceScene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -297,11 +300,13 @@ void BM_Query(benchmark::State& state, Query kind) {
   }
   std::vector<Collider*> found;
   found.reserve(256);
-  double oursNs = 0, bareNs = 0;
+  BulletQueryBaseline own(*ours.phys);
+  double oursNs = 0, bareNs = 0, twinNs = 0;
   uint64_t allocs = 0;
-  int steps = 0, hitsOurs = 0, hitsBare = 0;
-  std::vector<double> ratios;
+  int steps = 0, hitsOurs = 0, hitsBare = 0, hitsOwn = 0;
+  std::vector<double> ratios, twinRatios, orderedRatios;
   ratios.reserve(static_cast<size_t>(state.max_iterations));
+  twinRatios.reserve(static_cast<size_t>(state.max_iterations));
   for (auto _ : state) {
     ours.frame();
     bare.frame();
@@ -330,29 +335,61 @@ void BM_Query(benchmark::State& state, Query kind) {
           hitsBare += bare.s.overlapSphere(o + d * 2.8f, 0.5f);
       }
     };
+    const auto ownQueries = [&] {
+      for (int q = 0; q < kQueriesPerStep; ++q) {
+        Vec3 o, d;
+        queryPose(q, steps, o, d);
+        if (kind == Query::Ray)
+          hitsOwn += own.raycast(o, d, 10.0f) ? 1 : 0;
+        else if (kind == Query::SphereCast)
+          hitsOwn += own.sphereCast(o, 0.2f, d, 10.0f) ? 1 : 0;
+        else
+          hitsOwn += own.overlapSphere(o + d * 2.8f, 0.5f);
+      }
+    };
     double o = 0;
     const auto runOurs = [&] {
       const uint64_t a0 = zovbench::allocationCount();
       o = timedNs(oursQueries);
       allocs += zovbench::allocationCount() - a0;
     };
+    // Bullet's own queries on our world go first every other step: whichever runs first after
+    // the step meets a cold cache.
     double b = 0;
     if (steps % 2 == 0) {
       runOurs();
-      b = timedNs(bareQueries);
+      b = timedNs(ownQueries);
     } else {
-      b = timedNs(bareQueries);
+      b = timedNs(ownQueries);
       runOurs();
     }
+    const double t = timedNs(bareQueries);
     oursNs += o;
     bareNs += b;
+    twinNs += t;
     if (b > 0) ratios.push_back(o / b);
+    orderedRatios.push_back(b > 0 ? o / b : 1.0);
+    if (t > 0) twinRatios.push_back(o / t);
     ++steps;
     state.SetIterationTime(o * 1e-9);
   }
   report(state, ours, oursNs, bareNs, allocs, steps, "ratio_to_bare", ratios);
-  state.counters["hits_ours_per_step"] = static_cast<double>(hitsOurs) / (steps > 0 ? steps : 1);
-  state.counters["hits_bare_per_step"] = static_cast<double>(hitsBare) / (steps > 0 ? steps : 1);
+  // Whichever side queries first after the step meets a cold cache, so the per-step ratios fall
+  // in two groups by order: the median of each, combined, counts both orders alike.
+  std::vector<double> firstOurs, firstOwn;
+  for (size_t i = 0; i < orderedRatios.size(); ++i) (i % 2 == 0 ? firstOurs : firstOwn).push_back(orderedRatios[i]);
+  const auto medianOf = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["ratio_to_bare"] = std::sqrt(medianOf(firstOurs) * medianOf(firstOwn));
+  const double n = steps > 0 ? steps : 1;
+  std::sort(twinRatios.begin(), twinRatios.end());
+  state.counters["ratio_to_twin"] = twinRatios.empty() ? 0 : twinRatios[twinRatios.size() / 2];
+  state.counters["twin_ms"] = twinNs / n * 1e-6;
+  state.counters["hits_ours_per_step"] = static_cast<double>(hitsOurs) / n;
+  state.counters["hits_bare_per_step"] = static_cast<double>(hitsOwn) / n;
+  state.counters["hits_twin_per_step"] = static_cast<double>(hitsBare) / n;
 }
 
 void BM_QueryRay(benchmark::State& s) { BM_Query(s, Query::Ray); }

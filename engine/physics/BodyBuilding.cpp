@@ -49,7 +49,10 @@ btTransform PhysicsWorld::Impl::shapeWorld(const Collider& c) const {
 void PhysicsWorld::Impl::ensureShape(Collider& c) {
   ColliderState& s = c.physicsState();
   const Vec3 sc = c.transform().lossyScale();
-  if (s.shape && !s.shapeDirty && s.builtScale == sc) return;
+  if (s.shape && !s.shapeDirty && s.builtScale == sc) {
+    s.shape->setUserIndex(static_cast<int>(s.order));
+    return;
+  }
   s.shapeDirty = false;
   s.builtScale = sc;
   const ColliderShape w = c.worldShape();
@@ -90,6 +93,8 @@ void PhysicsWorld::Impl::ensureShape(Collider& c) {
     }
   }
   shape->setUserPointer(&c);
+  // Registration order, where the overlap query sorts its results without reaching the collider.
+  shape->setUserIndex(static_cast<int>(s.order));
   s.shape = std::move(shape);
 }
 
@@ -358,7 +363,7 @@ void PhysicsWorld::Impl::flush() {
     for (Rigidbody* b : order) writeBackOrder.push_back(&b->physicsState());
   }
   updateSolverIterations();
-  aabbsStale = true;
+  slackKnown = false;  // what was built or moved in the build is measured at the next query
 }
 
 

@@ -24,6 +24,22 @@ class ZovDispatcher final : public btCollisionDispatcher {
   btManifoldArray manifoldScratch_;
 };
 
+// Broadphase-level pair filter on the pair cache: pairs that can never collide or trigger
+// (static with static, a body's own colliders and triggers, a trigger without a body, layers
+// the matrix keeps apart) never enter the cache, so neither the broadphase's bookkeeping nor the
+// dispatcher spends anything on them. It reads only facts that change with a rebuild, a layer or
+// a layer-matrix change (ObjectFlags); what may change every step (sleep, ignore pairs) stays
+// with ZovDispatcher::needsCollision, so this filter accepts a superset of what that one does.
+// Where a change widens what passes, PhysicsWorld::Impl::refindPairs adds the pairs back.
+class ZovOverlapFilter final : public btOverlapFilterCallback {
+ public:
+  explicit ZovOverlapFilter(const PhysicsWorld::Impl* w) : w_(w) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+
+ private:
+  const PhysicsWorld::Impl* w_;
+};
+
 // Integrates angular motion exactly where Bullet would clamp it, and applies each body's
 // maximum angular velocity (the only cap). Before the solver runs, it also limits how fast
 // contacts may push a body out of penetration (its maximum depenetration velocity). With more

@@ -1,6 +1,8 @@
 // Pair filter and contact materials: which overlapping pairs Bullet looks at, and how two
 // materials combine. All of it runs inside Bullet's step (step 4 of PhysicsWorld::physicsStep):
-// the dispatcher asks needsCollision for every overlapping pair, compound bodies ask
+// the broadphase's pair cache asks the overlap filter before it keeps a new pair (pairs that can
+// never collide or trigger are not kept at all), the dispatcher asks needsCollision for every
+// kept pair on every step, compound bodies ask
 // childPairFilter per child pair, and the combine callbacks run per new contact point. What they
 // read sits on the two collision objects Bullet already holds (refreshFlags keeps it current on
 // every build, layer, ignore-pair, material and listener change), so no filter reaches into our
@@ -73,6 +75,26 @@ bool childPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
 
 }  // namespace
 
+bool ZovOverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  // Bullet's own group and mask test first (kinematic and static objects skip each other).
+  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+    return false;
+  const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+  const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+  const int fa = o0->getUserIndex(), fb = o1->getUserIndex();
+  if (fa < 0 || fb < 0 || !(fa & fb & kOurs)) return true;
+  const int ba = o0->getUserIndex2();
+  if (ba && ba == o1->getUserIndex2()) return false;
+  const int any = fa | fb;
+  if (any & kTrigger) {
+    if (!(any & kHasBody)) return false;
+  } else if (!(any & kDynamic)) {
+    return false;
+  }
+  if ((fa & fb & kSingle) && !(w_->layerMatrix[fa & kLayerMask] & (1u << (fb & kLayerMask)))) return false;
+  return true;
+}
+
 bool ZovDispatcher::needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) {
   const int fa = o0->getUserIndex(), fb = o1->getUserIndex();
   if (fa < 0 || fb < 0 || !(fa & fb & kOurs)) return btCollisionDispatcher::needsCollision(o0, o1);
@@ -118,6 +140,7 @@ bool PhysicsWorld::Impl::collidersInteract(const Collider& a, const Collider& b)
 }
 
 void PhysicsWorld::Impl::refreshFlags(btCollisionObject* o, const Actor& a) {
+  const int oldFlags = o->getUserIndex(), oldBody = o->getUserIndex2();
   int f = kOurs;
   if (a.single) {
     f |= kSingle | (a.single->gameObject().layer() & kLayerMask);
@@ -137,6 +160,37 @@ void PhysicsWorld::Impl::refreshFlags(btCollisionObject* o, const Actor& a) {
   f |= static_cast<int>(m.bounceCombine) << kBounceCombineShift;
   o->setUserIndex(f);
   o->setUserIndex2(a.body ? static_cast<int>(a.body->physicsState().order) : 0);
+  // The broadphase filter read the old facts when it turned pairs away: where they changed, the
+  // pairs it may now accept are looked for again (objects not yet in the world get theirs on entry).
+  constexpr int kBroadphaseFacts = kLayerMask | kSingle | kDynamic | kTrigger | kHasBody;
+  if (oldFlags >= 0 && (oldFlags & kOurs) && (((oldFlags ^ f) & kBroadphaseFacts) || oldBody != o->getUserIndex2()))
+    refindPairs(o);
+}
+
+namespace {
+struct RefindPairs final : btBroadphaseAabbCallback {
+  btBroadphaseProxy* self;
+  btOverlappingPairCache* cache;
+  bool process(const btBroadphaseProxy* p) override {
+    // The cache keeps a pair once and asks the overlap filter before adding it.
+    if (p != self) cache->addOverlappingPair(self, const_cast<btBroadphaseProxy*>(p));
+    return true;
+  }
+};
+}  // namespace
+
+void PhysicsWorld::Impl::refindPairs(btCollisionObject* o) {
+  btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
+  if (!proxy) return;
+  RefindPairs cb;
+  cb.self = proxy;
+  cb.cache = broadphase->getOverlappingPairCache();
+  broadphase->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, cb);
+}
+
+void PhysicsWorld::Impl::refindAllPairs() {
+  btCollisionObjectArray& objects = dynamics->getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) refindPairs(objects[i]);
 }
 
 void PhysicsWorld::Impl::refreshFlagsOf(Collider& c) {

@@ -51,6 +51,7 @@ struct PhysicsWorld::Impl {
   World& world;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<physics_detail::ZovDispatcher> dispatcher;
+  std::unique_ptr<physics_detail::ZovOverlapFilter> overlapFilter;  // outlives the broadphase
   std::unique_ptr<btBroadphaseInterface> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<physics_detail::ZovDynamicsWorld> dynamics;
@@ -76,7 +77,7 @@ struct PhysicsWorld::Impl {
   bool clearing = false;
   float lastH = 0;
   uint32_t stepIndex = 0;
-  uint32_t queryStamp = 0;
+  std::vector<std::pair<int, Collider*>> overlapFound;  // overlap query scratch
   int solverIterationsApplied = 0;
   bool anyDepenetrationCap = false;  // some body has a finite maximum depenetration velocity
   float lowestAngularCap = 0;        // rad/s, no body's maximum angular velocity is lower (0: unknown)
@@ -92,7 +93,17 @@ struct PhysicsWorld::Impl {
   std::vector<ContactPoint> flipped;               // scratch for the second side
   std::vector<physics_detail::PendingEvent> events;
   bool delivering = false;
-  bool aabbsStale = false;
+  // Queries read the broadphase boxes as Bullet's step left them (the step refreshes every box
+  // at its start, before bodies move) and refresh none: querySlack bounds how far any collision
+  // object now reaches outside its box (m), every query is widened by it in the broadphase and
+  // tested exactly at the current poses, so a query never touches the broadphase's bookkeeping
+  // and the simulation does not depend on whether anything queried. After a build the slack is
+  // unknown (the next query measures every object); once some query ran in this world, each
+  // step's write-back measures it over the bodies that moved and moves their triggers along.
+  float querySlack = 0;
+  bool slackKnown = false;
+  bool queriesUsed = false;
+  uint64_t queryReadySteps = ~uint64_t{0};  // the step whose write-back readied the queries
   // What the last query sync saw: the steps simulated and the scene's user move count. While
   // both are unchanged (and nothing needs building) queries skip the sync.
   uint64_t simulatedSteps = 0;
@@ -157,6 +168,11 @@ struct PhysicsWorld::Impl {
   // --- StepAndWriteBack.cpp: steps 4 and 5 ---
   void simulate(float h);
   void writeBack();
+  // How far o now reaches outside its broadphase box (m, 0 when inside).
+  static float outsideBox(const btCollisionObject* o);
+  // Triggers on a body the step moved follow it, and the slack grows to cover all of them.
+  void readyQueriesAfterMove(physics_detail::BodyState& s);
+  void measureAllSlack();
 
   // --- PairFilter.cpp: the facts Bullet's callbacks read during step 4 ---
   bool collidersInteract(const Collider& a, const Collider& b) const;
@@ -165,6 +181,9 @@ struct PhysicsWorld::Impl {
   void cleanPairsOf(btCollisionObject* o);
   void cleanPairsOf(Collider& c);
   void cleanAllPairs();
+  // Adds the overlapping pairs of o (of every object) that the broadphase filter now accepts.
+  void refindPairs(btCollisionObject* o);
+  void refindAllPairs();
   static uint64_t pairKey(const Collider& a, const Collider& b);
   // The object gained its first contact listener or lost its last: re-mark what it stands for.
   void contactListenersChanged(GameObject& g);

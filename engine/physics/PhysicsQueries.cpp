@@ -1,7 +1,7 @@
 // Queries: ray casts, sphere casts and sphere overlaps. Not part of the step: a query first
-// builds pending changes and syncs moved transforms (flush and pose sync) when something may
-// have changed since the last query, refreshes the bounding boxes once after each step, then
-// asks Bullet.
+// builds pending changes and syncs moved transforms (flush and pose sync) when the game changed
+// something since the last query, then asks Bullet's broadphase with its boxes widened by the
+// query slack (PhysicsInternal.h) and tests the candidates exactly at their current poses.
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
@@ -31,13 +31,14 @@ struct Filter {
     if (c.isTrigger() && !hitTriggers) return false;
     return (mask >> (c.gameObject().layer() & 31)) & 1u;
   }
+  // From the facts refreshFlags keeps on the object (ObjectFlags), so that turning a candidate
+  // away reads nothing beyond the object Bullet hands over.
   bool acceptsProxy(const btBroadphaseProxy* proxy) const {
-    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    const Actor* a = actorOf(o);
-    if (!a) return false;
-    if (a->kind == ActorKind::Trigger && !hitTriggers) return false;
-    if (a->single) return accepts(*a->single);
-    return !a->children.empty();  // compound: children are tested one by one
+    const int f = static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
+    if (f < 0 || !(f & kOurs)) return false;
+    if ((f & kTrigger) && !hitTriggers) return false;
+    if (f & kSingle) return (mask >> (f & kLayerMask)) & 1u;
+    return true;  // compound: children are tested one by one
   }
 };
 
@@ -73,7 +74,10 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     if (!a) return m_closestHitFraction;
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = a->colliderFor(child);
-    if (!c || !filter.accepts(*c) || containsPoint(r.m_collisionObject, *c, origin)) return m_closestHitFraction;
+    // A single collider's layer and trigger flag passed acceptsProxy already.
+    if (!c || (!(r.m_collisionObject->getUserIndex() & kSingle) && !filter.accepts(*c)) ||
+        containsPoint(r.m_collisionObject, *c, origin))
+      return m_closestHitFraction;
     RaycastHit h;
     h.distance = r.m_hitFraction * length;
     h.point = origin + dir * h.distance;
@@ -110,7 +114,7 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     if (!a) return m_closestHitFraction;
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = a->colliderFor(child);
-    if (!c || !filter.accepts(*c)) return m_closestHitFraction;
+    if (!c || (!(r.m_hitCollisionObject->getUserIndex() & kSingle) && !filter.accepts(*c))) return m_closestHitFraction;
     // Colliders the sphere already overlaps at its start are not hits.
     if (nearBox(r.m_hitCollisionObject, origin, radius) && shapeSignedDistance(c->worldShape(), origin, nullptr) < radius)
       return m_closestHitFraction;
@@ -131,8 +135,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
 struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
   Filter filter;
   const btCollisionObject* query = nullptr;
-  std::vector<Collider*>* out = nullptr;
-  uint32_t stamp = 0;
+  std::vector<std::pair<int, Collider*>>* found = nullptr;  // (registration order, collider)
+  const Collider* last = nullptr;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.acceptsProxy(proxy); }
 
@@ -142,15 +146,21 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
     const bool firstIsQuery = w0->getCollisionObject() == query;
     const btCollisionObjectWrapper* other = firstIsQuery ? w1 : w0;
     const int index = firstIsQuery ? index1 : index0;
-    const Actor* a = actorOf(other->getCollisionObject());
-    if (!a) return 0;
-    auto* c = static_cast<Collider*>(other->getCollisionShape()->getUserPointer());
-    if (!c) c = a->colliderFor(index);
-    if (!c || !filter.accepts(*c)) return 0;
-    ColliderState& s = c->physicsState();
-    if (s.queryStamp == stamp) return 0;
-    s.queryStamp = stamp;
-    out->push_back(c);
+    const btCollisionShape* shape = other->getCollisionShape();
+    auto* c = static_cast<Collider*>(shape->getUserPointer());
+    if (c && c == last) return 0;  // the points of one collider arrive together
+    const btCollisionObject* o = other->getCollisionObject();
+    int order = shape->getUserIndex();
+    if (!c) {
+      const Actor* a = actorOf(o);
+      c = a ? a->colliderFor(index) : nullptr;
+      if (!c) return 0;
+      order = static_cast<int>(c->physicsState().order);
+    }
+    // A single collider's layer and trigger flag passed acceptsProxy already.
+    if (!(o->getUserIndex() & kSingle) && !filter.accepts(*c)) return 0;
+    last = c;
+    found->emplace_back(order, c);
     return 0;
   }
 };
@@ -174,23 +184,140 @@ float reach(btBroadphaseInterface& bp, const Vec3& origin, float maxDistance) {
 }  // namespace
 
 // Only what can have changed since the last query is synced: nothing at all while no step ran,
-// no transform was moved by the game and nothing needs building, so the cost of a query does
-// not grow with the bodies nobody touched.
+// no transform was moved by the game and nothing needs building (after a step the write-back
+// already moved the triggers and measured the slack), so the cost of a query does not grow with
+// the bodies nobody touched.
 static void prepareQueries(PhysicsWorld& w) {
   PhysicsWorld::Impl& m = w.impl();
+  m.queriesUsed = true;
   const uint64_t moves = m.world.scene().userMoveCount();
-  if (m.structureDirty || moves != m.querySyncedMoves || m.simulatedSteps != m.querySyncedSteps) {
+  const bool stepNotReady = m.simulatedSteps != m.querySyncedSteps && m.queryReadySteps != m.simulatedSteps;
+  if (m.structureDirty || moves != m.querySyncedMoves || stepNotReady) {
     w.syncTransforms();
     m.querySyncedMoves = m.world.scene().userMoveCount();
     m.querySyncedSteps = m.simulatedSteps;
   }
-  // Every box, as Bullet's own pass: skipping the sleeping ones would leave the broadphase's
-  // bookkeeping in another state and change later steps.
-  if (m.aabbsStale) {
-    m.dynamics->updateAabbs();
-    m.aabbsStale = false;
-  }
+  if (!m.slackKnown) m.measureAllSlack();
 }
+
+namespace {
+btVector3 slackBox(const PhysicsWorld::Impl& m) { return btVector3(m.querySlack, m.querySlack, m.querySlack); }
+
+// Bullet's own ray test (btCollisionWorld::rayTest) with the broadphase boxes widened by the
+// query slack: candidates come from the boxes, the exact test uses current poses.
+struct WidenedRay final : btBroadphaseRayCallback {
+  btTransform from, to;
+  btCollisionWorld::RayResultCallback& result;
+  WidenedRay(const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& r)
+      : from(btQuaternion::getIdentity(), a), to(btQuaternion::getIdentity(), b), result(r) {
+    const btVector3 d = (b - a).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = d[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = d.dot(b - a);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == btScalar(0)) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (result.needsCollision(o->getBroadphaseHandle()))
+      btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(), result);
+    return true;
+  }
+};
+
+void rayTest(PhysicsWorld::Impl& m, const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& r) {
+  WidenedRay ray(a, b, r);
+  const btVector3 slack = slackBox(m);
+  m.broadphase->rayTest(a, b, ray, -slack, slack);
+}
+
+// Bullet's convex sweep (btCollisionWorld::convexSweepTest) for a shape that does not turn, widened
+// the same way.
+struct WidenedSweep final : btBroadphaseRayCallback {
+  const btConvexShape* shape;
+  btTransform from, to;
+  btCollisionWorld::ConvexResultCallback& result;
+  WidenedSweep(const btConvexShape* s, const btTransform& a, const btTransform& b, btCollisionWorld::ConvexResultCallback& r)
+      : shape(s), from(a), to(b), result(r) {
+    const btVector3 span = b.getOrigin() - a.getOrigin();
+    const btVector3 d = span.fuzzyZero() ? btVector3(0, 0, 0) : span.normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = d[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = d.dot(span);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == btScalar(0)) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (result.needsCollision(o->getBroadphaseHandle()))
+      btCollisionWorld::objectQuerySingle(shape, from, to, o, o->getCollisionShape(), o->getWorldTransform(), result, 0);
+    return true;
+  }
+};
+
+void sweepTest(PhysicsWorld::Impl& m, const btConvexShape* shape, const btTransform& a, const btTransform& b,
+               btCollisionWorld::ConvexResultCallback& r) {
+  WidenedSweep sweep(shape, a, b, r);
+  btVector3 lo, hi;
+  shape->getAabb(btTransform(a.getBasis()), lo, hi);
+  const btVector3 slack = slackBox(m);
+  m.broadphase->rayTest(a.getOrigin(), b.getOrigin(), sweep, lo - slack, hi + slack);
+}
+
+// Bullet's contact test (btCollisionWorld::contactTest), widened the same way: each candidate
+// goes through the dispatcher's closest-point algorithm for the pair.
+struct BridgedResult final : btManifoldResult {
+  btCollisionWorld::ContactResultCallback& result;
+  BridgedResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, btCollisionWorld::ContactResultCallback& r)
+      : btManifoldResult(a, b), result(r) {}
+  void addContactPoint(const btVector3& normalOnB, const btVector3& pointOnB, btScalar depth) override {
+    const bool swapped = m_manifoldPtr && m_manifoldPtr->getBody0() != m_body0Wrap->getCollisionObject();
+    const btCollisionObjectWrapper* w0 = swapped ? m_body1Wrap : m_body0Wrap;
+    const btCollisionObjectWrapper* w1 = swapped ? m_body0Wrap : m_body1Wrap;
+    const btVector3 pointOnA = pointOnB + normalOnB * depth;
+    btManifoldPoint p(w0->getWorldTransform().invXform(pointOnA), w1->getWorldTransform().invXform(pointOnB), normalOnB, depth);
+    p.m_positionWorldOnA = pointOnA;
+    p.m_positionWorldOnB = pointOnB;
+    p.m_partId0 = swapped ? m_partId1 : m_partId0;
+    p.m_partId1 = swapped ? m_partId0 : m_partId1;
+    p.m_index0 = swapped ? m_index1 : m_index0;
+    p.m_index1 = swapped ? m_index0 : m_index1;
+    result.addSingleResult(p, w0, p.m_partId0, p.m_index0, w1, p.m_partId1, p.m_index1);
+  }
+};
+
+struct WidenedContact final : btBroadphaseAabbCallback {
+  btCollisionObject* query;
+  btCollisionWorld* world;
+  btCollisionWorld::ContactResultCallback& result;
+  WidenedContact(btCollisionObject* q, btCollisionWorld* w, btCollisionWorld::ContactResultCallback& r)
+      : query(q), world(w), result(r) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o == query || !result.needsCollision(o->getBroadphaseHandle())) return true;
+    btCollisionObjectWrapper w0(nullptr, query->getCollisionShape(), query, query->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper w1(nullptr, o->getCollisionShape(), o, o->getWorldTransform(), -1, -1);
+    btDispatcher* d = world->getDispatcher();
+    btCollisionAlgorithm* algorithm = d->findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+    if (!algorithm) return true;
+    BridgedResult points(&w0, &w1, result);
+    algorithm->processCollision(&w0, &w1, world->getDispatchInfo(), &points);
+    algorithm->~btCollisionAlgorithm();
+    d->freeCollisionAlgorithm(algorithm);
+    return true;
+  }
+};
+
+void contactTest(PhysicsWorld::Impl& m, btCollisionObject& query, btCollisionWorld::ContactResultCallback& r) {
+  btVector3 lo, hi;
+  query.getCollisionShape()->getAabb(query.getWorldTransform(), lo, hi);
+  WidenedContact test(&query, m.dynamics.get(), r);
+  const btVector3 slack = slackBox(m);
+  m.broadphase->aabbTest(lo - slack, hi + slack, test);
+}
+}  // namespace
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                            uint32_t layerMask, QueryTriggerInteraction q) {
@@ -205,7 +332,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
   cb.origin = origin;
   cb.dir = direction / dl;
   cb.length = reach(*impl_->broadphase, origin, maxDistance);
-  impl_->dynamics->rayTest(toBt(origin), toBt(origin + cb.dir * cb.length), cb);
+  rayTest(*impl_, toBt(origin), toBt(origin + cb.dir * cb.length), cb);
   if (!cb.found) return false;
   hit = cb.best;
   return true;
@@ -232,7 +359,7 @@ int PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, std::vec
   cb.length = reach(*impl_->broadphase, origin, maxDistance);
   cb.all = true;
   cb.out = &out;
-  impl_->dynamics->rayTest(toBt(origin), toBt(origin + cb.dir * cb.length), cb);
+  rayTest(*impl_, toBt(origin), toBt(origin + cb.dir * cb.length), cb);
   std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
   return static_cast<int>(out.size());
 }
@@ -252,35 +379,49 @@ bool PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& dire
   btSphereShape sphere(radius);
   const btTransform from(btQuaternion::getIdentity(), toBt(origin));
   const btTransform to(btQuaternion::getIdentity(), toBt(origin + cb.dir * cb.length));
-  impl_->dynamics->convexSweepTest(&sphere, from, to, cb);
+  sweepTest(*impl_, &sphere, from, to, cb);
   if (!cb.found) return false;
   hit = cb.best;
   return true;
 }
 
-int PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask,
-                                QueryTriggerInteraction q) {
-  out.clear();
+namespace {
+// The colliders touching the sphere, in registration order, each once, into the world's scratch
+// (a compound's child may meet the sphere twice); the count.
+int collectOverlaps(PhysicsWorld& w, const Vec3& center, float radius, uint32_t layerMask, bool hitTriggers) {
+  PhysicsWorld::Impl& m = w.impl();
+  std::vector<std::pair<int, Collider*>>& found = m.overlapFound;
+  found.clear();
   if (!center.isFinite() || !(radius >= 0)) return 0;
-  prepareQueries(*this);
+  prepareQueries(w);
   btSphereShape sphere(std::max(radius, 1e-5f));
   btCollisionObject query;
   query.setCollisionShape(&sphere);
   query.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
   OverlapCallback cb;
-  cb.filter = {layerMask, q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_ : q == QueryTriggerInteraction::Collide};
+  cb.filter = {layerMask, hitTriggers};
   cb.query = &query;
-  cb.out = &out;
-  cb.stamp = ++impl_->queryStamp;
-  impl_->dynamics->contactTest(&query, cb);
-  std::sort(out.begin(), out.end(),
-            [](const Collider* a, const Collider* b) { return a->physicsState().order < b->physicsState().order; });
+  cb.found = &found;
+  contactTest(m, query, cb);
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return static_cast<int>(found.size());
+}
+}  // namespace
+
+int PhysicsWorld::overlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask,
+                                QueryTriggerInteraction q) {
+  out.clear();
+  const bool triggers = q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_ : q == QueryTriggerInteraction::Collide;
+  collectOverlaps(*this, center, radius, layerMask, triggers);
+  for (const auto& f : impl_->overlapFound) out.push_back(f.second);
   return static_cast<int>(out.size());
 }
 
+// Allocates nothing: the answer comes from the world's scratch.
 bool PhysicsWorld::checkSphere(const Vec3& center, float radius, uint32_t layerMask, QueryTriggerInteraction q) {
-  std::vector<Collider*> found;
-  return overlapSphere(center, radius, found, layerMask, q) > 0;
+  const bool triggers = q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_ : q == QueryTriggerInteraction::Collide;
+  return collectOverlaps(*this, center, radius, layerMask, triggers) > 0;
 }
 
 }  // namespace engine

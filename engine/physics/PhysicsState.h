@@ -78,7 +78,6 @@ struct ColliderState {
   bool inWorld = false;
   int ignoreCount = 0;   // entries in the ignore-pair set naming this collider
   int pairCount = 0;     // live contact/trigger pair records naming this collider
-  uint32_t queryStamp = 0;
 };
 
 // The fields every per-step pass reads come first, then the actor (read per contact pair).

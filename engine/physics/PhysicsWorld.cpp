@@ -25,6 +25,8 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), world(o.world()) {
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<ZovDispatcher>(config.get(), this);
   broadphase = std::make_unique<btDbvtBroadphase>();
+  overlapFilter = std::make_unique<ZovOverlapFilter>(this);
+  broadphase->getOverlappingPairCache()->setOverlapFilterCallback(overlapFilter.get());
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   dynamics = std::make_unique<ZovDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get(), this);
   dynamics->setGravity(toBt(gravity));
@@ -34,6 +36,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), world(o.world()) {
   freePairs.reserve(256);
   events.reserve(512);
   touched.reserve(256);
+  overlapFound.reserve(64);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -100,6 +103,7 @@ void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
     impl_->layerMatrix[b] |= bb;
   }
   impl_->cleanAllPairs();
+  if (!ignore) impl_->refindAllPairs();  // pairs the broadphase filter turned away
 }
 
 bool PhysicsWorld::getIgnoreLayerCollision(int a, int b) const {

@@ -7,6 +7,7 @@
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/scene/Transform.h"
 
+#include <algorithm>
 #include <span>
 
 namespace engine {
@@ -71,7 +72,8 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
       s.preStepVelocity = Vec3{};
       continue;
     }
-    if (t.movedByUser()) {
+    const bool teleported = t.movedByUser();
+    if (teleported) {
       t.clearMovedByUser();
       teleport(*b);
     } else if (stepping && kinematic) {
@@ -107,7 +109,11 @@ void PhysicsWorld::Impl::syncPoses(bool stepping, float h) {
         }
         cs.inBody = bodyFrame(*b).inverse() * shapeWorld(*c);
       }
-      if (cs.object && cs.inWorld) cs.object->setWorldTransform(rb->getWorldTransform() * s.comInv * cs.inBody);
+      if (!cs.object || !cs.inWorld) continue;
+      cs.object->setWorldTransform(rb->getWorldTransform() * s.comInv * cs.inBody);
+      // Between steps a teleport carries the triggers out of their boxes: the query slack grows
+      // to cover them (no box is moved outside the step; the step refreshes every box itself).
+      if (teleported && !stepping) querySlack = std::max(querySlack, outsideBox(cs.object.get()));
     }
     if (!stepping) continue;
     if (s.dampingDirty) applyDamping(*b, h);

@@ -9,6 +9,7 @@
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -236,8 +237,42 @@ void PhysicsWorld::Impl::restoreFinite(BodyState& s) {
 
 void PhysicsWorld::Impl::simulate(float h) {
   dynamics->stepSimulation(h, 0, h);
-  aabbsStale = true;
+  // Bullet refreshed every box at the step's start: only what the step moved lies outside now.
+  querySlack = 0;
+  slackKnown = false;
   ++simulatedSteps;
+}
+
+float PhysicsWorld::Impl::outsideBox(const btCollisionObject* o) {
+  const btBroadphaseProxy* p = o->getBroadphaseHandle();
+  // Bullet takes an object whose box overflowed out of the simulation (restoreFinite brings
+  // bodies back); its own queries skip it too.
+  if (!p || o->getActivationState() == DISABLE_SIMULATION) return 0;
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+  btVector3 out = p->m_aabbMin - lo;
+  out.setMax(hi - p->m_aabbMax);
+  return std::max(0.0f, static_cast<float>(out[out.maxAxis()]));
+}
+
+void PhysicsWorld::Impl::readyQueriesAfterMove(BodyState& s) {
+  float slack = std::max(querySlack, outsideBox(s.rb.get()));
+  for (Collider* c : s.triggers) {
+    ColliderState& cs = c->physicsState();
+    if (!cs.object || !cs.inWorld) continue;
+    // As pose sync places them before the next step.
+    cs.object->setWorldTransform(s.rb->getWorldTransform() * s.comInv * cs.inBody);
+    slack = std::max(slack, outsideBox(cs.object.get()));
+  }
+  querySlack = slack;
+}
+
+void PhysicsWorld::Impl::measureAllSlack() {
+  const btCollisionObjectArray& objects = dynamics->getCollisionObjectArray();
+  float slack = 0;
+  for (int i = 0; i < objects.size(); ++i) slack = std::max(slack, outsideBox(objects[i]));
+  querySlack = slack;
+  slackKnown = true;
 }
 
 void PhysicsWorld::Impl::writeBack() {
@@ -269,6 +304,11 @@ void PhysicsWorld::Impl::writeBack() {
       const btTransform T = s.rb->getWorldTransform() * s.comInv;
       s.transform->setWorldPoseFromPhysics(fromBt(T.getOrigin()), fromBt(T.getRotation()));
     }
+    if (queriesUsed) readyQueriesAfterMove(s);
+  }
+  if (queriesUsed) {
+    slackKnown = true;
+    queryReadySteps = simulatedSteps;
   }
 }
 

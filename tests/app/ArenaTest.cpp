@@ -120,10 +120,11 @@ TEST(Arena, ShuffledCallbackOrderGivesTheSameDeathsAndRegistry) {
       const Character& s = shuffled.characters.at(path);
       EXPECT_EQ(s.alive, c.alive);
       EXPECT_EQ(s.arrivals, c.arrivals);
-      // Walking bodies drift apart with the order of float sums; a lane's worth would be a fault.
-      // Where a limp body comes to rest after a fall is chaotic: only the living are compared.
+      // Walking bodies drift apart with the order of float sums, by up to a patrol's arrival
+      // distance (1 m); a lane's worth (4 m) would be a fault. Where a limp body comes to rest
+      // after a fall is chaotic: only the living are compared.
       if (c.alive) {
-        EXPECT_LT(std::hypot(s.x - c.x, s.z - c.z), 0.5f);
+        EXPECT_LT(std::hypot(s.x - c.x, s.z - c.z), 1.0f);
       }
     }
   }

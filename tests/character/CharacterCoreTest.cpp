@@ -310,8 +310,9 @@ TEST(CharacterCore, KeyboardDriverSpinsTheSphereBeyondItsDeadZone) {
   };
   const Case cases[] = {
       {0, 0.05f, {0, 0, 0}},      // inside the dead zone
-      {0.08f, 0.08f, {8, 0, 8}},  // 0.113 of input: beyond it
-      {-0.5f, 0, {-50, 0, 0}},
+      {0.08f, 0.08f, {8, 0, -8}},  // 0.113 of input: beyond it
+      {-0.5f, 0, {0, 0, 50}},      // left: a spin about +z rolls towards -x
+      {0, 0.5f, {50, 0, 0}},       // forward: a spin about +x rolls towards +z
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "h " << k.h << " v " << k.v);

@@ -28,6 +28,7 @@
 #include "ragdoll/CharacterLayers.h"
 #include "ragdoll/NPCBodyComponents.h"
 #include "ragdoll/ZovActiveRagdollPhysics.h"
+#include "weapons/WeaponComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,7 @@ inline engine::Assets& addCharacterSystems(engine::World& world) {
   registerNPCComponents(r);
   registerNPCDamageComponents(r);
   registerHumanoidComponents(r);
+  registerWeaponComponents(r);  // the gunman's pistol
   return assets;
 }
 

@@ -303,6 +303,42 @@ TEST(Triggers, StaticTriggerSeesKinematicButNotStatic) {
   EXPECT_EQ(zoneRec.count("enter:Wall"), 0);
 }
 
+// Pairs the layers keep apart are never formed; when a layer change or the layer matrix lets
+// them meet, objects that do not move (a resting ball in a zone, two overlapping resting boxes)
+// must still meet at the next step.
+TEST(Triggers, LayerChangesLetStillObjectsMeet) {
+  for (const bool viaMatrix : {false, true}) {
+    for (const bool trigger : {true, false}) {
+      Rig r;
+      r.phys.ignoreLayerCollision(0, 7);
+      GameObject& zone = trigger ? r.world.scene().createObject("Zone") : r.box("Zone", {0, 0, 0}, {1, 1, 1}, true);
+      if (trigger) {
+        auto& zc = zone.addComponent<BoxCollider>();
+        zc.setSize({2, 2, 2});
+        zc.setIsTrigger(true);
+      } else {
+        zone.getComponent<Rigidbody>()->setUseGravity(false);
+      }
+      auto& rec = zone.addComponent<Recorder>();
+      GameObject& ball = r.world.scene().createObject("Ball");
+      ball.setLayer(7);
+      ball.transform().setPosition({0.3f, 0, 0});
+      ball.addComponent<Rigidbody>().setUseGravity(false);
+      ball.addComponent<SphereCollider>().setRadius(0.25f);
+      r.step(250);  // both bodies fall asleep where they are
+      ASSERT_TRUE(ball.getComponent<Rigidbody>()->isSleeping()) << viaMatrix << trigger;
+      ASSERT_EQ(rec.log.size(), 0u) << viaMatrix << trigger;
+      if (viaMatrix)
+        r.phys.ignoreLayerCollision(0, 7, false);
+      else
+        ball.setLayer(3);
+      if (!trigger) ball.getComponent<Rigidbody>()->wakeUp();  // two sleeping bodies never meet
+      r.step(2);
+      EXPECT_EQ(rec.count(trigger ? "enter:Ball" : "begin:Ball"), 1) << viaMatrix << trigger;
+    }
+  }
+}
+
 TEST(Materials, BouncinessCombines) {
   auto bounceHeight = [](float bounciness, PhysicMaterialCombine mode) {
     Rig r;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 using namespace engine;
 using physics_test::Rig;
 
@@ -120,6 +123,27 @@ TEST(Queries, SphereCastAndMaxDistance) {
   EXPECT_TRUE(r.phys.raycast({0.6f, 0, 0}, {0, 0, 1}, hit, 4.6f));
 }
 
+// A body moved by the game between steps takes its triggers along: queries that hit
+// triggers find them at once where the body now is.
+TEST(Queries, SeeTheTriggersOfATeleportedBody) {
+  Rig r;
+  GameObject& t = r.box("T", {0, 0, 5}, {1, 1, 1}, true);
+  t.getComponent<Rigidbody>()->setUseGravity(false);
+  GameObject& sensor = r.world.scene().createObject("Sensor", &t.transform());
+  auto& s = sensor.addComponent<SphereCollider>();
+  s.setRadius(1.5f);
+  s.setIsTrigger(true);
+  r.step(3);
+  EXPECT_TRUE(r.phys.checkSphere({0, 1.2f, 5}, 0.1f, kAllLayers, QueryTriggerInteraction::Collide));
+  t.transform().setPosition({0, 10, 5});
+  EXPECT_FALSE(r.phys.checkSphere({0, 1.2f, 5}, 0.1f, kAllLayers, QueryTriggerInteraction::Collide));
+  EXPECT_TRUE(r.phys.checkSphere({0, 11.2f, 5}, 0.1f, kAllLayers, QueryTriggerInteraction::Collide));
+  std::vector<Collider*> found;
+  r.phys.overlapSphere({0, 11.2f, 5}, 0.1f, found, kAllLayers, QueryTriggerInteraction::Collide);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(&found[0]->gameObject(), &sensor);
+}
+
 TEST(Queries, SeeTeleportedAndNewCollidersAtOnce) {
   Rig r;
   GameObject& t = r.box("T", {0, 0, 5}, {1, 1, 1}, true);
@@ -130,6 +154,85 @@ TEST(Queries, SeeTeleportedAndNewCollidersAtOnce) {
   EXPECT_TRUE(r.phys.raycast({0, 10, 0}, {0, 0, 1}));
   r.box("New", {0, 0, 8}, {1, 1, 1}, false);
   EXPECT_TRUE(r.phys.raycast({0, 0, 0}, {0, 0, 1}));
+}
+
+// A ball thrown at a wall bounces back within one step: Bullet's broadphase box still reaches
+// where the ball was heading, not where it is. Every query finds the ball (and the trigger it
+// carries) where the step left it, and nothing where it would have been.
+TEST(Queries, FindABodyWhereTheStepLeftItNotWhereItsBoxIs) {
+  Rig r;
+  PhysicMaterial bouncy;
+  bouncy.bounciness = 1;
+  bouncy.bounceCombine = PhysicMaterialCombine::Maximum;
+  GameObject& wall = r.box("Wall", {3, 0, 0}, {1, 4, 4}, false);
+  wall.getComponent<BoxCollider>()->setMaterial(bouncy);
+  GameObject& ball = r.world.scene().createObject("Ball");
+  auto& sc = ball.addComponent<SphereCollider>();
+  sc.setRadius(0.1f);
+  sc.setMaterial(bouncy);
+  auto& rb = ball.addComponent<Rigidbody>();
+  rb.setUseGravity(false);
+  rb.setCollisionDetectionMode(CollisionDetectionMode::Discrete);
+  GameObject& sensor = r.world.scene().createObject("Sensor", &ball.transform());
+  auto& tc = sensor.addComponent<SphereCollider>();
+  tc.setRadius(0.15f);
+  tc.setIsTrigger(true);
+  rb.setVelocity({40, 0, 0});
+  ASSERT_TRUE(r.phys.raycast({3, 5, 0}, {0, -1, 0}));  // queries in use before the bounce
+  int steps = 0;
+  while (rb.velocity().x > 0 && steps < 60) {
+    r.step();
+    ++steps;
+  }
+  ASSERT_LT(rb.velocity().x, -10.0f) << "the ball bounced";
+  const Vec3 at = ball.transform().position();
+  const Vec3 ahead = at + Vec3{2 * 40 * physics_test::kH, 0, 0};  // where it was heading
+  RaycastHit hit;
+  ASSERT_TRUE(r.phys.raycast(at + Vec3{0, 2, 0}, {0, -1, 0}, hit, 5));
+  EXPECT_EQ(hit.rigidbody, &rb);
+  ASSERT_TRUE(r.phys.sphereCast(at + Vec3{0, 2, 0}, 0.05f, {0, -1, 0}, hit, 5));
+  EXPECT_EQ(hit.rigidbody, &rb);
+  std::vector<Collider*> found;
+  r.phys.overlapSphere(at, 0.01f, found, kAllLayers, QueryTriggerInteraction::Collide);
+  EXPECT_EQ(found.size(), 2u) << "the ball and its trigger";
+  EXPECT_FALSE(r.phys.raycast(ahead + Vec3{0, 2, 0}, {0, -1, 0}, hit, 3) && hit.rigidbody == &rb);
+}
+
+// A query changes nothing in the simulation: the same scene stepped with and without queries
+// between the steps ends bit for bit in the same poses.
+TEST(Queries, DoNotChangeTheSimulation) {
+  const auto run = [](bool query) {
+    Rig r;
+    r.floor();
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 24; ++i) {
+      GameObject& g = r.box("Box", {static_cast<float>(i % 4) * 0.7f - 1, 1 + static_cast<float>(i / 4) * 0.8f,
+                                    static_cast<float>(i % 3) * 0.3f},
+                            {0.5f, 0.5f, 0.5f});
+      g.transform().setRotation(Quat::euler(static_cast<float>(i) * 17, static_cast<float>(i) * 29, 0));
+      bodies.push_back(g.getComponent<Rigidbody>());
+    }
+    std::vector<Collider*> found;
+    for (int s = 0; s < 240; ++s) {
+      r.step();
+      if (!query) continue;
+      const float a = static_cast<float>(s) * 0.37f;
+      r.phys.raycast({std::cos(a), 6, std::sin(a)}, {0, -1, 0});
+      RaycastHit hit;
+      r.phys.sphereCast({std::sin(a), 6, std::cos(a)}, 0.2f, {0, -1, 0}, hit);
+      r.phys.overlapSphere({std::cos(a) * 0.5f, 0.5f, 0}, 0.6f, found);
+    }
+    std::vector<Vec3> poses;
+    for (const Rigidbody* b : bodies) poses.push_back(b->transform().position());
+    return poses;
+  };
+  const std::vector<Vec3> plain = run(false), queried = run(true);
+  ASSERT_EQ(plain.size(), queried.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(plain[i].x, queried[i].x) << i;
+    EXPECT_EQ(plain[i].y, queried[i].y) << i;
+    EXPECT_EQ(plain[i].z, queried[i].z) << i;
+  }
 }
 
 TEST(Colliders, ClosestPointBoundsAndShape) {

@@ -1,0 +1,48 @@
+#include "content/CharacterGunHold.h"
+
+#include "engine/physics/FixedJoint.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/Transform.h"
+
+#include <vector>
+
+using namespace engine;
+
+void CharacterGunHold::visit(FieldVisitor& v) {
+  v.field("gun", gun);
+  v.field("bone", bone);
+  v.field("localPosition", localPosition);
+  v.field("localEuler", localEuler);
+  v.field("breakForce", breakForce);
+  v.field("breakTorque", breakTorque);
+}
+
+void CharacterGunHold::onFirstUpdate() {
+  GameObject* g = gun.get();
+  Rigidbody* hand = nullptr;
+  if (Transform* phys = transform().find("physical")) {
+    std::vector<Rigidbody*> bones;
+    phys->gameObject().getComponentsInChildren(bones, true);
+    for (Rigidbody* b : bones)
+      if (b->gameObject().name() == bone) hand = b;
+  }
+  if (!g || !hand) {
+    world().log().error("CharacterGunHold: no gun or no physical bone \"" + bone + "\"");
+    return;
+  }
+  Transform& t = g->transform();
+  t.setParent(nullptr);
+  t.setPosition(hand->transform().position() + hand->transform().rotation() * localPosition);
+  t.setRotation(hand->transform().rotation() * Quat::euler(localEuler));
+  if (Rigidbody* body = g->getComponent<Rigidbody>()) {
+    body->setVelocity({});
+    body->setAngularVelocity({});
+  }
+  FixedJoint* joint = g->getComponent<FixedJoint>();
+  if (!joint) joint = &g->addComponent<FixedJoint>();
+  joint->setConnectedBody(hand);
+  joint->setBreakForce(breakForce);
+  joint->setBreakTorque(breakTorque);
+}

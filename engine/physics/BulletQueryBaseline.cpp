@@ -1,0 +1,54 @@
+#include "engine/physics/BulletQueryBaseline.h"
+
+#include "engine/physics/PhysicsInternal.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+namespace engine {
+
+using physics_detail::toBt;
+
+namespace {
+struct CountObjects final : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* query = nullptr;
+  const btCollisionObject* last = nullptr;
+  int count = 0;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObject* other = w0->getCollisionObject() == query ? w1->getCollisionObject() : w0->getCollisionObject();
+    if (other != last) ++count;  // points of one object arrive together
+    last = other;
+    return 0;
+  }
+};
+}  // namespace
+
+bool BulletQueryBaseline::raycast(const Vec3& o, const Vec3& d, float maxDistance) const {
+  const btVector3 from = toBt(o), to = toBt(o + d * maxDistance);
+  btCollisionWorld::ClosestRayResultCallback cb(from, to);
+  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  world_.impl().dynamics->rayTest(from, to, cb);
+  return cb.hasHit();
+}
+
+bool BulletQueryBaseline::sphereCast(const Vec3& o, float radius, const Vec3& d, float maxDistance) const {
+  btSphereShape sphere(radius);
+  const btTransform from(btQuaternion::getIdentity(), toBt(o)), to(btQuaternion::getIdentity(), toBt(o + d * maxDistance));
+  btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+  world_.impl().dynamics->convexSweepTest(&sphere, from, to, cb);
+  return cb.hasHit();
+}
+
+int BulletQueryBaseline::overlapSphere(const Vec3& c, float radius) const {
+  btSphereShape sphere(radius);
+  btCollisionObject query;
+  query.setCollisionShape(&sphere);
+  query.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(c)));
+  CountObjects cb;
+  cb.query = &query;
+  world_.impl().dynamics->contactTest(&query, cb);
+  return cb.count;
+}
+
+}  // namespace engine
