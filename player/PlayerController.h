@@ -61,10 +61,11 @@ class PlayerController final : public engine::Component {
   // finite); snapTurn.
   void OnDataLoaded();
 
-  // After the ordinary per-step callbacks: the hand counter-forces read the hand trackers'
-  // Force of this very step (a tracker run later would leave last step's force to be read), and
-  // the rig drift moves the root only once everything under it has read its targets.
-  static constexpr int kExecutionOrder = 10;
+  // Before the ordinary per-step callbacks (after the pose drivers and the input): the hand
+  // counter-forces push back with the force the hand trackers applied in the previous step,
+  // whatever order the host calls the trackers in, and the rig drift moves the root before
+  // anything under it reads its targets.
+  static constexpr int kExecutionOrder = -5;
 
   void visit(engine::FieldVisitor& v) override;
   int executionOrder() const override { return kExecutionOrder; }
