@@ -61,7 +61,14 @@ class PlayerController final : public engine::Component {
   // finite); snapTurn.
   void OnDataLoaded();
 
+  // Before the ordinary per-step callbacks (after the pose drivers and the input): the hand
+  // counter-forces push back with the force the hand trackers applied in the previous step,
+  // whatever order the host calls the trackers in, and the rig drift moves the root before
+  // anything under it reads its targets.
+  static constexpr int kExecutionOrder = -5;
+
   void visit(engine::FieldVisitor& v) override;
+  int executionOrder() const override { return kExecutionOrder; }
   void onFirstUpdate() override;
   void onPhysicsStep() override;
   void onDestroy() override;

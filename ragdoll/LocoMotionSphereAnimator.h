@@ -21,7 +21,13 @@ class LocoMotionSphereAnimator final : public engine::Component {
   // Spins shorter than this (rad/s) count as none.
   static constexpr float kStillSpin = 0.01f;
 
+  // After the ordinary per-frame callbacks: a brain orders the sphere's spin in its own update,
+  // and the animation follows the spin ordered this frame, not the one before, whichever of the
+  // two the host happens to call first.
+  static constexpr int kExecutionOrder = 10;
+
   void visit(engine::FieldVisitor& v) override;
+  int executionOrder() const override { return kExecutionOrder; }
   void onUpdate() override;
 
   float smoothing = 0.25f;            // blend per frame towards the new spin
