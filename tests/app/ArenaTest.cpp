@@ -114,8 +114,9 @@ TEST(Arena, WhileThePlayerShovesOneTheOthersWalkOnRegisteredByTeam) {
 // Known fault, kept visible: whether the shoved walker dies is marginal, in the unshuffled run
 // too (it died there before the host-grab hands joined the rig, and does not since). It walks
 // folded forward, and death is its main body tilting past maxAngle (35 degrees), so the same
-// shove kills it under some callback orders and not others (6 of 9 seeds agreed with the unshuffled run). The first
-// frames are bit-identical under shuffling (ArenaOrderTest); the walkers drift apart later.
+// shove kills it under some callback orders and not others (6 of 9 seeds agreed with the
+// unshuffled run). The first frames are bit-identical under shuffling (ArenaOrderTest); the
+// walkers drift apart later.
 // Enable once the walk holds the upper body up or the shove is decisive.
 TEST(Arena, DISABLED_ShuffledCallbackOrderGivesTheSameDeathsAndRegistry) {
   const Outcome plain = playArena(std::nullopt);
