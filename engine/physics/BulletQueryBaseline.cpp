@@ -1,12 +1,13 @@
 #include "engine/physics/BulletQueryBaseline.h"
 
+#include "engine/physics/BulletQueries.h"
 #include "engine/physics/PhysicsInternal.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 namespace engine {
 
-using physics_detail::toBt;
+namespace physics_detail {
 
 namespace {
 struct CountObjects final : btCollisionWorld::ContactResultCallback {
@@ -24,31 +25,48 @@ struct CountObjects final : btCollisionWorld::ContactResultCallback {
 };
 }  // namespace
 
-bool BulletQueryBaseline::raycast(const Vec3& o, const Vec3& d, float maxDistance) const {
+bool bulletRaycast(btCollisionWorld& world, const Vec3& o, const Vec3& d, float maxDistance, float* distance) {
   const btVector3 from = toBt(o), to = toBt(o + d * maxDistance);
   btCollisionWorld::ClosestRayResultCallback cb(from, to);
   cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-  world_.impl().dynamics->rayTest(from, to, cb);
+  world.rayTest(from, to, cb);
+  if (distance) *distance = cb.hasHit() ? cb.m_closestHitFraction * maxDistance : 0;
   return cb.hasHit();
 }
 
-bool BulletQueryBaseline::sphereCast(const Vec3& o, float radius, const Vec3& d, float maxDistance) const {
+bool bulletSphereCast(btCollisionWorld& world, const Vec3& o, float radius, const Vec3& d, float maxDistance,
+                      float* distance) {
   btSphereShape sphere(radius);
   const btTransform from(btQuaternion::getIdentity(), toBt(o)), to(btQuaternion::getIdentity(), toBt(o + d * maxDistance));
   btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
-  world_.impl().dynamics->convexSweepTest(&sphere, from, to, cb);
+  world.convexSweepTest(&sphere, from, to, cb);
+  if (distance) *distance = cb.hasHit() ? cb.m_closestHitFraction * maxDistance : 0;
   return cb.hasHit();
 }
 
-int BulletQueryBaseline::overlapSphere(const Vec3& c, float radius) const {
+int bulletOverlapCount(btCollisionWorld& world, const Vec3& c, float radius) {
   btSphereShape sphere(radius);
   btCollisionObject query;
   query.setCollisionShape(&sphere);
   query.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(c)));
   CountObjects cb;
   cb.query = &query;
-  world_.impl().dynamics->contactTest(&query, cb);
+  world.contactTest(&query, cb);
   return cb.count;
+}
+
+}  // namespace physics_detail
+
+bool BulletQueryBaseline::raycast(const Vec3& o, const Vec3& d, float maxDistance) const {
+  return physics_detail::bulletRaycast(*world_.impl().dynamics, o, d, maxDistance);
+}
+
+bool BulletQueryBaseline::sphereCast(const Vec3& o, float radius, const Vec3& d, float maxDistance) const {
+  return physics_detail::bulletSphereCast(*world_.impl().dynamics, o, radius, d, maxDistance);
+}
+
+int BulletQueryBaseline::overlapSphere(const Vec3& c, float radius) const {
+  return physics_detail::bulletOverlapCount(*world_.impl().dynamics, c, radius);
 }
 
 }  // namespace engine

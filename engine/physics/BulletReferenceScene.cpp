@@ -2,9 +2,8 @@
 // bit-for-bit tests and the benches compare against.
 #include "engine/physics/BulletReferenceScene.h"
 
+#include "engine/physics/BulletQueries.h"
 #include "engine/physics/PhysicsInternal.h"
-
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <cmath>
 #include <vector>
@@ -123,50 +122,17 @@ void BulletReferenceScene::setJointTarget(int joint, const Vec3& a) {
   j.getRigidBodyB().activate();
 }
 
-namespace {
-struct CountContacts final : btCollisionWorld::ContactResultCallback {
-  const btCollisionObject* query = nullptr;
-  const btCollisionObject* last = nullptr;
-  int count = 0;
-  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                           const btCollisionObjectWrapper* w1, int, int) override {
-    if (cp.getDistance() > 0) return 0;
-    const btCollisionObject* other = w0->getCollisionObject() == query ? w1->getCollisionObject() : w0->getCollisionObject();
-    if (other != last) ++count;  // points of one object arrive together
-    last = other;
-    return 0;
-  }
-};
-}  // namespace
-
 bool BulletReferenceScene::raycast(const Vec3& o, const Vec3& d, float maxDistance, float* distance) const {
-  const btVector3 from = toBt(o), to = toBt(o + d * maxDistance);
-  btCollisionWorld::ClosestRayResultCallback cb(from, to);
-  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-  impl_->world.rayTest(from, to, cb);
-  if (distance) *distance = cb.hasHit() ? cb.m_closestHitFraction * maxDistance : 0;
-  return cb.hasHit();
+  return physics_detail::bulletRaycast(impl_->world, o, d, maxDistance, distance);
 }
 
 bool BulletReferenceScene::sphereCast(const Vec3& o, float radius, const Vec3& d, float maxDistance,
                                       float* distance) const {
-  btSphereShape sphere(radius);
-  const btTransform from(btQuaternion::getIdentity(), toBt(o)), to(btQuaternion::getIdentity(), toBt(o + d * maxDistance));
-  btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
-  impl_->world.convexSweepTest(&sphere, from, to, cb);
-  if (distance) *distance = cb.hasHit() ? cb.m_closestHitFraction * maxDistance : 0;
-  return cb.hasHit();
+  return physics_detail::bulletSphereCast(impl_->world, o, radius, d, maxDistance, distance);
 }
 
 int BulletReferenceScene::overlapSphere(const Vec3& c, float radius) const {
-  btSphereShape sphere(radius);
-  btCollisionObject query;
-  query.setCollisionShape(&sphere);
-  query.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(c)));
-  CountContacts cb;
-  cb.query = &query;
-  impl_->world.contactTest(&query, cb);
-  return cb.count;
+  return physics_detail::bulletOverlapCount(impl_->world, c, radius);
 }
 
 void BulletReferenceScene::addBallJoint(int a, int b, const Vec3& anchor) {
