@@ -15,6 +15,10 @@
 // from the gun, would teleport it onto the rail, and the well would ignore every other magazine
 // while it waits.
 //
+// A magazine the scene places in the seat (a GunMagazine of the gun's weaponID on a direct child
+// of the gun, within kSeatDistance of targetPos) starts seated, silently: otherwise the eject
+// button would find no magazine to drop and the gun's own colliders would push on it.
+//
 // Runs after the gun (which reads the eject button) and after a break-action barrel, which must
 // see the eject request before the wells of its chambers clear it.
 #include "engine/scene/Component.h"
@@ -71,6 +75,10 @@ class MagazineSnapZone final : public engine::Component {
   // The magazine object a collider belongs to (its parent's GunMagazine), or null.
   GunMagazine* magazineOf(engine::Collider& c) const;
   void setIgnored(GunMagazine& m, bool ignore);
+  // A scene-placed magazine in the seat, or null.
+  GunMagazine* placedInSeat() const;
+  // Seats the magazine on the rail (or placed in the seat); `click` plays its sound.
+  void seat(bool click);
   void destroyRail();
   float distanceToTarget() const;
 };
