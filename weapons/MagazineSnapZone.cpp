@@ -31,6 +31,7 @@ void MagazineSnapZone::visit(engine::FieldVisitor& v) {
   v.state("cJoint", cJoint);
   v.state("justReleasedCounter", justReleasedCounter);
   v.state("timeUntilReady", timeUntilReady);
+  v.state("grabTuning", grabTuning);
   v.method("DropMagazine", this, &MagazineSnapZone::DropMagazine);
 }
 
@@ -182,7 +183,10 @@ void MagazineSnapZone::seat(bool click) {
   GameObject& mo = m->gameObject();
   destroyRail();
   // The holding hand loses the magazine with its grab component.
-  if (auto* grab = mo.getComponent<ZovGrabInteractable>()) scene().destroyImmediate(grab);
+  if (auto* grab = mo.getComponent<ZovGrabInteractable>()) {
+    grabTuning = grab->tuning;
+    scene().destroyImmediate(grab);
+  }
   mo.transform().setParent(gunTransform);
   if (auto* source = mo.getComponent<engine::AudioSource>(); click && source && !source->isPlaying())
     source->play();
@@ -224,7 +228,10 @@ void MagazineSnapZone::DropMagazine() {
     body->setAngularVelocity(gunBody->angularVelocity());
   }
   auto* grab = mo.getComponent<ZovGrabInteractable>();
-  if (!grab) grab = &mo.addComponent<ZovGrabInteractable>();
+  if (!grab) {
+    grab = &mo.addComponent<ZovGrabInteractable>();
+    grab->tuning = grabTuning;
+  }
   grab->trackRotation = true;
   destroyRail();
   OnMagazineRailExit();

@@ -205,6 +205,8 @@ TEST(MagazineSnapZone, SeatsAMagazinePushedHomeAndCarriesItWithTheGun) {
 TEST(MagazineSnapZone, EjectDropsTheMagazineWithTheGunsMotionAndWaitsBeforeTheNext) {
   WellWorld w;
   Magazine m = w.magazine(w.entry() + Vec3{0.5f, 0, 0}, kPistolID);
+  // A light magazine's own, softer hand-tracker gains.
+  m.object->getComponent<ZovGrabInteractable>()->tuning = PDTuning(120, 12, 0.5f, 0.05f);
   w.step();
   m.object->transform().setPosition(w.entry());
   w.step(2);
@@ -234,6 +236,9 @@ TEST(MagazineSnapZone, EjectDropsTheMagazineWithTheGunsMotionAndWaitsBeforeTheNe
   auto* grab = m.object->getComponent<ZovGrabInteractable>();
   ASSERT_NE(grab, nullptr) << "a fresh grab component";
   EXPECT_TRUE(grab->trackRotation);
+  EXPECT_EQ(grab->tuning.PositionProportional, 120) << "it keeps the gains of the grab it lost on seating";
+  EXPECT_EQ(grab->tuning.PositionDerivative, 12);
+  EXPECT_EQ(grab->tuning.RotationProportional, 0.5f);
   // Dropped 2 cm down the gun (and carried along by its motion over the frame).
   const Vec3 moved = m.object->transform().position() - seat;
   EXPECT_NEAR(dot(moved, gunUp), -MagazineSnapZone::kEjectDrop, 0.01f);

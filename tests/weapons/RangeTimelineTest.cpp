@@ -2,7 +2,7 @@
 // through the game's own set-up: the right hand takes the pistol from the table, aims it at the
 // standing dummy and fires twice, then at the metal plate, twice at the crate (which breaks),
 // and at the wooden target.
-#include "GunWorld.h"
+#include "RangeGame.h"
 
 #include "app/GameSetup.h"
 #include "engine/assets/Assets.h"
@@ -20,11 +20,6 @@ using namespace guntest;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path contentDir() {
-  const char* env = std::getenv("ZOV_CONTENT_DIR");
-  return env && *env ? fs::path(env) : fs::path("content");
-}
 
 struct Range {
   engine::World world;

@@ -1,27 +1,18 @@
 // The reloading parts of the shipped guns as the game loads them: the magazine starts seated in
 // its well, the charging handle rests on its slide and racks, and the break-action shotgun
 // locks with two live shells, opens on the eject button and throws them out.
-#include "GunWorld.h"
+#include "RangeGame.h"
 
-#include "app/GameSetup.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/physics/HingeJoint.h"
 #include "weapons/MagazineSnapZone.h"
 #include "weapons/RechargeBarrel.h"
 #include "weapons/RechargingHandle.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 using namespace guntest;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path contentDir() {
-  const char* env = std::getenv("ZOV_CONTENT_DIR");
-  return env && *env ? fs::path(env) : fs::path("content");
-}
 
 // A game world with one gun template spawned at (0, 1.5, 0), held still (kinematic) as a
 // steady hand would.
