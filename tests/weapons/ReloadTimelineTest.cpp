@@ -7,6 +7,7 @@
 #include "interaction/ZovIKZone.h"
 #include "npc/CommonNPCTriggers.h"
 #include "weapons/MagazineSnapZone.h"
+#include "weapons/RechargeBarrel.h"
 #include "weapons/RechargingHandle.h"
 
 using namespace guntest;
@@ -97,4 +98,86 @@ TEST(ReloadTimeline, ThePlayerDropsTheMagazineInsertsAFullOneRacksAndFires) {
   EXPECT_LT(first->transform().position().y, 0.1f);
   EXPECT_EQ(first->rounds, rounds);
   EXPECT_FALSE(first->taken);
+}
+
+// The break-action as a player works it (content/timelines/shotgun.json): the right hand takes
+// the shotgun and opens it with the eject button, both shells fly out; the left hand takes two
+// shells from the table and pushes them into the open chambers; the gun tipped muzzle-down
+// swings the barrel shut and it locks; levelled, it fires twice, and opened again it throws
+// out the two spent shells.
+TEST(ShotgunTimeline, ThePlayerOpensReloadsTwoShellsClosesAndFiresTwice) {
+  RangeGame r;
+  std::string error;
+  ASSERT_TRUE(r.build("shotgun.json", error)) << error;
+  GameObject* shotgun = r.find("Guns/Shotgun");
+  ASSERT_NE(shotgun, nullptr);
+  Gun* gun = shotgun->getComponent<Gun>();
+  auto* barrel = shotgun->transform().find("Barrels")->gameObject().getComponent<RechargeBarrel>();
+  ASSERT_TRUE(gun && barrel);
+  r.runUntil(0.1);
+  MagazineSnapZone* chambers[2] = {barrel->snapZone1.get(), barrel->snapZone2.get()};
+  GunMagazine* loaded[2] = {};
+  GunMagazine* spares[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(chambers[i], nullptr);
+    loaded[i] = chambers[i]->mag.get();
+    GameObject* s = r.find("Spares/ShotgunShell" + std::to_string(i + 1));
+    ASSERT_TRUE(loaded[i] && s);
+    spares[i] = s->getComponent<GunMagazine>();
+  }
+
+  r.runUntil(3.2);
+  ASSERT_TRUE(gun->triggerZone->selectedRight) << "the right hand holds the shotgun";
+  EXPECT_TRUE(barrel->snapped);
+  EXPECT_TRUE(gun->bulletIn);
+  EXPECT_EQ(gun->magizine.get(), barrel->virtualMag.get());
+
+  // Opened: nothing chambered, both shells out, still live (none was fired).
+  r.runUntil(4.0);
+  EXPECT_FALSE(barrel->snapped);
+  EXPECT_FALSE(gun->bulletIn);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(chambers[i]->taken);
+    EXPECT_EQ(loaded[i]->transform().parent(), nullptr);
+    EXPECT_EQ(loaded[i]->rounds, 1);
+  }
+
+  // Two fresh shells pushed in by hand: each seats in its own chamber with a click.
+  const int clicks = r.voices("click");
+  r.runUntil(12.2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(chambers[i]->snapped);
+    EXPECT_EQ(chambers[i]->mag.get(), spares[i]);
+    EXPECT_EQ(spares[i]->gameObject().getComponent<ZovGrabInteractable>(), nullptr) << "the hand let go";
+  }
+  EXPECT_EQ(r.voices("click") - clicks, 2);
+  EXPECT_FALSE(barrel->snapped) << "still open";
+  EXPECT_FALSE(gun->bulletIn);
+
+  // Tipped muzzle-down, the barrel swings shut and locks: the first shell is chambered.
+  r.runUntil(14.4);
+  EXPECT_TRUE(barrel->snapped);
+  EXPECT_EQ(r.voices("click") - clicks, 3) << "the lock clicks";
+  EXPECT_TRUE(gun->bulletIn);
+  EXPECT_EQ(gun->magizine.get(), barrel->virtualMag.get());
+  EXPECT_EQ(barrel->virtualMag->rounds, 1);
+
+  // Two trigger pulls, two shots, and the gun is empty.
+  const int shots = r.voices("gunshot");
+  r.runUntil(16.5);
+  EXPECT_EQ(r.voices("gunshot") - shots, 2);
+  EXPECT_FALSE(gun->bulletIn);
+  EXPECT_EQ(barrel->virtualMag->rounds, 0);
+
+  // Opened again: out come the two spent shells; the first pair, never fired, stays live.
+  r.runUntil(17.8);
+  EXPECT_FALSE(barrel->snapped);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(spares[i]->transform().parent(), nullptr);
+    EXPECT_EQ(spares[i]->rounds, 0);
+    EXPECT_EQ(loaded[i]->rounds, 1);
+  }
 }
