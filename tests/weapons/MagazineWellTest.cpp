@@ -8,6 +8,7 @@
 #include "weapons/RechargingHandle.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace guntest;
 
@@ -32,7 +33,8 @@ struct WellWorld : GunWorld {
   engine::BoxCollider* volume = nullptr;
   Transform* target = nullptr;
 
-  explicit WellWorld(float volumeHeight = 0.16f) {
+  // atStart runs before the well's first update (a magazine the scene places in the seat).
+  explicit WellWorld(float volumeHeight = 0.16f, const std::function<void(WellWorld&)>& atStart = {}) {
     rig = benchGun({0, 1, 0}, -1);
     rig.gun->weaponID = kPistolID;
     gunSolid = rig.object->getComponent<engine::BoxCollider>();
@@ -48,6 +50,7 @@ struct WellWorld : GunWorld {
     target->setLocalPositionAndRotation({0, -0.08f, 0}, Quat::euler(-90, 0, 0));
     well = &w.addComponent<MagazineSnapZone>();
     well->targetPos = target;
+    if (atStart) atStart(*this);
     run(0.3);  // past the well's start-up wait
   }
 
@@ -143,6 +146,42 @@ TEST(MagazineSnapZone, AdmitsOnlyALinedUpMagazineOfTheGunsKindOnceTheEjectWaitIs
         EXPECT_FALSE(m.record->taken);
         break;
     }
+  }
+}
+
+TEST(MagazineSnapZone, AMagazinePlacedInTheSeatStartsSeatedSilentlyAndEjects) {
+  struct Case {
+    const char* name;
+    int weaponID;
+    Vec3 offset;  // from the seat, m
+    bool seated;
+  };
+  const Case cases[] = {
+      {"in the seat", kPistolID, {0, 0, 0}, true},
+      {"another gun's", kPistolID + 1, {0, 0, 0}, false},
+      {"beside the seat", kPistolID, {0.03f, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Magazine m;
+    WellWorld w(0.16f, [&](WellWorld& at) {
+      m = at.magazine(at.target->position() + c.offset, c.weaponID);
+      m.object->transform().setParent(&at.rig.object->transform());
+    });
+    EXPECT_EQ(w.well->snapped, c.seated);
+    EXPECT_EQ(w.well->mag.get(), c.seated ? m.record : nullptr);
+    EXPECT_EQ(w.rig.gun->magizine.get(), c.seated ? m.record : nullptr);
+    EXPECT_EQ(m.record->taken, c.seated);
+    EXPECT_EQ(m.body->isKinematic(), c.seated);
+    EXPECT_EQ(m.object->getComponent<ZovGrabInteractable>() == nullptr, c.seated);
+    EXPECT_EQ(w.physics->getIgnoreCollision(*w.gunSolid, *m.shell), c.seated);
+    EXPECT_EQ(w.voices(kClickClip), 0) << "no click at start";
+    if (!c.seated) continue;
+    w.rig.gun->magDrop = true;
+    w.step();
+    EXPECT_FALSE(w.well->snapped);
+    EXPECT_EQ(m.object->transform().parent(), nullptr) << "the eject button drops it";
+    EXPECT_FALSE(m.body->isKinematic());
   }
 }
 
