@@ -1,15 +1,17 @@
 // A walking character holds its upper body up whichever way it walks and shrugs off walking
 // into the player's body, a wall or a box (no counted hit, no lost health, no fall), while the
 // player's hand striking it and pushing on fells it.
-#include "CharacterWorld.h"
+#include "KindsWorld.h"
 
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "npc/BaseGameLogic.h"
 #include "npc/BaseNPCLogic.h"
+#include "npc/NPCLogik.h"
 #include "player/PlayerLayers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include "core/PositionTracker.h"
 
@@ -192,6 +194,35 @@ TEST(CharacterBump, AStrikeThenAFirmPushFellsAStandingCharacter) {
     EXPECT_EQ(hits > 0, k.hit);
     EXPECT_EQ(!b.status.alive, k.falls) << "peak tilt " << maxTilt;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The brawler walks up to the player and boxes: pressing into the player's body with its fists
+// up costs it nothing and it stays on its feet.
+TEST(CharacterBump, ABrawlerBoxingAtThePlayerStaysUpUnhurt) {
+  KindsWorld w({0, 0, -2.6f});  // behind it: it turns round to walk there
+  NPCLogik& b = w.spawnKind<NPCLogik>(0, 0, true);
+  b.behaviour.targetPlayer = true;
+  b.behaviour.attack = true;
+  b.behaviour.minDistance = 0.6f;
+  b.behaviour.attackRadius = 1.4f;
+  Transform* head = b.transform().find("physical/Hips/Spine/Chest/UpperChest/Neck/Head");
+  ASSERT_NE(head, nullptr);
+  float maxTilt = 0, lowestHead = 1e9f, nearest = 1e9f;
+  for (int i = 0; i < 90 * 8; ++i) {
+    w.step();
+    maxTilt = std::max(maxTilt, BaseNPCLogic::tiltOf(b.transform().localRotation()));
+    lowestHead = std::min(lowestHead, head->position().y);
+    nearest = std::min(nearest, std::hypot(b.transform().position().x, b.transform().position().z + 2.6f));
+  }
+  EXPECT_LT(nearest, 1.0f) << "it walked up to the player";
+  EXPECT_TRUE(b.status.alive);
+  EXPECT_FLOAT_EQ(b.status.health, 100);
+  EXPECT_LT(maxTilt, 20.0f);
+  EXPECT_GT(lowestHead, 1.3f);
 }
 
 }  // namespace
