@@ -63,14 +63,19 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
   return true;
 }
 
-// Child-shape filter inside compound bodies: our shapes carry their Collider as user pointer.
+// Child-shape filter inside compound bodies: our shapes carry their Collider as user pointer
+// and their layer and ignore mark as ShapeFlags, so only the first collider's state is read
+// (for its world's layer matrix) unless both colliders are named in ignore pairs.
 bool childPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
+  const int fa = s0->getUserIndex2(), fb = s1->getUserIndex2();
   const auto* c0 = static_cast<const Collider*>(s0->getUserPointer());
-  const auto* c1 = static_cast<const Collider*>(s1->getUserPointer());
-  if (!c0 || !c1) return true;
+  if (!c0 || fa < 0 || fb < 0 || !(fa & fb & kShapeOurs)) return true;
   const PhysicsWorld::Impl* w = c0->physicsState().world;
   if (!w) return true;
-  return w->collidersInteract(*c0, *c1);
+  if (!(w->layerMatrix[fa & kShapeLayerMask] & (1u << (fb & kShapeLayerMask)))) return false;
+  if (!(fa & fb & kShapeIgnores)) return true;
+  const auto* c1 = static_cast<const Collider*>(s1->getUserPointer());
+  return !c1 || w->collidersInteract(*c0, *c1);
 }
 
 }  // namespace
@@ -193,9 +198,18 @@ void PhysicsWorld::Impl::refindAllPairs() {
   for (int i = 0; i < objects.size(); ++i) refindPairs(objects[i]);
 }
 
+void PhysicsWorld::Impl::refreshShapeFlags(Collider& c) {
+  ColliderState& s = c.physicsState();
+  if (!s.shape) return;
+  int f = kShapeOurs | (c.gameObject().layer() & kShapeLayerMask);
+  if (s.ignoreCount > 0) f |= kShapeIgnores;
+  s.shape->setUserIndex2(f);
+}
+
 void PhysicsWorld::Impl::refreshFlagsOf(Collider& c) {
   ColliderState& s = c.physicsState();
   if (s.world != this) return;
+  refreshShapeFlags(c);
   if (s.object && s.inWorld) refreshFlags(s.object.get(), s.actor);
   if (s.owner) {
     BodyState& b = s.owner->physicsState();

@@ -177,7 +177,8 @@ struct PhysicsWorld::Impl {
   // --- PairFilter.cpp: the facts Bullet's callbacks read during step 4 ---
   bool collidersInteract(const Collider& a, const Collider& b) const;
   void refreshFlags(btCollisionObject* o, const physics_detail::Actor& a);
-  void refreshFlagsOf(Collider& c);
+  void refreshFlagsOf(Collider& c);  // its objects' flags and its shape's (refreshShapeFlags)
+  void refreshShapeFlags(Collider& c);
   void cleanPairsOf(btCollisionObject* o);
   void cleanPairsOf(Collider& c);
   void cleanAllPairs();

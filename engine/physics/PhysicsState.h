@@ -61,6 +61,15 @@ enum ObjectFlags : int {
   kOurs = 1 << 29,
 };
 
+// Child-pair facts packed into each collider shape's m_userIndex2 (m_userIndex holds the
+// registration order), so the compound child filter reads the two shapes Bullet hands it and
+// reaches no collider or object: the collider's layer and whether an ignore pair names it.
+enum ShapeFlags : int {
+  kShapeLayerMask = 31,
+  kShapeIgnores = 1 << 5,
+  kShapeOurs = 1 << 29,
+};
+
 struct ColliderState {
   PhysicsWorld::Impl* world = nullptr;  // set while registered
   uint64_t order = 0;                   // registration order
