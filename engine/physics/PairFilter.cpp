@@ -75,7 +75,7 @@ bool childPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
   if (!(w->layerMatrix[fa & kShapeLayerMask] & (1u << (fb & kShapeLayerMask)))) return false;
   if (!(fa & fb & kShapeIgnores)) return true;
   const auto* c1 = static_cast<const Collider*>(s1->getUserPointer());
-  return !c1 || w->collidersInteract(*c0, *c1);
+  return !c1 || !PhysicsWorld::Impl::ignoredPair(*c0, *c1);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ bool ZovDispatcher::needsCollision(const btCollisionObject* o0, const btCollisio
   }
   if (fa & fb & kSingle) {
     if (!(w_->layerMatrix[fa & kLayerMask] & (1u << (fb & kLayerMask)))) return false;
-    if ((fa & fb & kIgnores) && !w_->collidersInteract(*actorOf(o0)->single, *actorOf(o1)->single)) return false;
+    if ((fa & fb & kIgnores) && PhysicsWorld::Impl::ignoredPair(*actorOf(o0)->single, *actorOf(o1)->single)) return false;
   }
   // Triggers are checked even when both sides sleep, so a sleeping body stays "inside".
   return trigger || btCollisionDispatcher::needsCollision(o0, o1);
@@ -140,8 +140,12 @@ uint64_t PhysicsWorld::Impl::pairKey(const Collider& a, const Collider& b) {
 bool PhysicsWorld::Impl::collidersInteract(const Collider& a, const Collider& b) const {
   const int la = a.gameObject().layer() & 31, lb = b.gameObject().layer() & 31;
   if (!(layerMatrix[la] & (1u << lb))) return false;
-  if (a.physicsState().ignoreCount && b.physicsState().ignoreCount && ignorePairs.count(pairKey(a, b))) return false;
-  return true;
+  return !ignoredPair(a, b);
+}
+
+bool PhysicsWorld::Impl::ignoredPair(const Collider& a, const Collider& b) {
+  const std::vector<const Collider*>& v = a.physicsState().ignoredWith;
+  return std::find(v.begin(), v.end(), &b) != v.end();
 }
 
 void PhysicsWorld::Impl::refreshFlags(btCollisionObject* o, const Actor& a) {

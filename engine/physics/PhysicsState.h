@@ -86,6 +86,9 @@ struct ColliderState {
   std::unique_ptr<btCollisionObject> object;
   bool inWorld = false;
   int ignoreCount = 0;   // entries in the ignore-pair set naming this collider
+  // The partners of those entries (ignoreCount of them): the pair filter looks its partner up
+  // here, in the collider's own short list, without reaching the other collider.
+  std::vector<const Collider*> ignoredWith;
   int pairCount = 0;     // live contact/trigger pair records naming this collider
 };
 
