@@ -51,6 +51,7 @@ void PhysicsWorld::Impl::ensureShape(Collider& c) {
   const Vec3 sc = c.transform().lossyScale();
   if (s.shape && !s.shapeDirty && s.builtScale == sc) {
     s.shape->setUserIndex(static_cast<int>(s.order));
+    refreshShapeFlags(c);
     return;
   }
   s.shapeDirty = false;
@@ -96,6 +97,7 @@ void PhysicsWorld::Impl::ensureShape(Collider& c) {
   // Registration order, where the overlap query sorts its results without reaching the collider.
   shape->setUserIndex(static_cast<int>(s.order));
   s.shape = std::move(shape);
+  refreshShapeFlags(c);
 }
 
 void PhysicsWorld::Impl::removeBodyFromWorld(BodyState& s) {

@@ -63,14 +63,19 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
   return true;
 }
 
-// Child-shape filter inside compound bodies: our shapes carry their Collider as user pointer.
+// Child-shape filter inside compound bodies: our shapes carry their Collider as user pointer
+// and their layer and ignore mark as ShapeFlags, so only the first collider's state is read
+// (for its world's layer matrix) unless both colliders are named in ignore pairs.
 bool childPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
+  const int fa = s0->getUserIndex2(), fb = s1->getUserIndex2();
   const auto* c0 = static_cast<const Collider*>(s0->getUserPointer());
-  const auto* c1 = static_cast<const Collider*>(s1->getUserPointer());
-  if (!c0 || !c1) return true;
+  if (!c0 || fa < 0 || fb < 0 || !(fa & fb & kShapeOurs)) return true;
   const PhysicsWorld::Impl* w = c0->physicsState().world;
   if (!w) return true;
-  return w->collidersInteract(*c0, *c1);
+  if (!(w->layerMatrix[fa & kShapeLayerMask] & (1u << (fb & kShapeLayerMask)))) return false;
+  if (!(fa & fb & kShapeIgnores)) return true;
+  const auto* c1 = static_cast<const Collider*>(s1->getUserPointer());
+  return !c1 || !PhysicsWorld::Impl::ignoredPair(*c0, *c1);
 }
 
 }  // namespace
@@ -109,7 +114,7 @@ bool ZovDispatcher::needsCollision(const btCollisionObject* o0, const btCollisio
   }
   if (fa & fb & kSingle) {
     if (!(w_->layerMatrix[fa & kLayerMask] & (1u << (fb & kLayerMask)))) return false;
-    if ((fa & fb & kIgnores) && !w_->collidersInteract(*actorOf(o0)->single, *actorOf(o1)->single)) return false;
+    if ((fa & fb & kIgnores) && PhysicsWorld::Impl::ignoredPair(*actorOf(o0)->single, *actorOf(o1)->single)) return false;
   }
   // Triggers are checked even when both sides sleep, so a sleeping body stays "inside".
   return trigger || btCollisionDispatcher::needsCollision(o0, o1);
@@ -135,8 +140,12 @@ uint64_t PhysicsWorld::Impl::pairKey(const Collider& a, const Collider& b) {
 bool PhysicsWorld::Impl::collidersInteract(const Collider& a, const Collider& b) const {
   const int la = a.gameObject().layer() & 31, lb = b.gameObject().layer() & 31;
   if (!(layerMatrix[la] & (1u << lb))) return false;
-  if (a.physicsState().ignoreCount && b.physicsState().ignoreCount && ignorePairs.count(pairKey(a, b))) return false;
-  return true;
+  return !ignoredPair(a, b);
+}
+
+bool PhysicsWorld::Impl::ignoredPair(const Collider& a, const Collider& b) {
+  const std::vector<const Collider*>& v = a.physicsState().ignoredWith;
+  return std::find(v.begin(), v.end(), &b) != v.end();
 }
 
 void PhysicsWorld::Impl::refreshFlags(btCollisionObject* o, const Actor& a) {
@@ -193,9 +202,18 @@ void PhysicsWorld::Impl::refindAllPairs() {
   for (int i = 0; i < objects.size(); ++i) refindPairs(objects[i]);
 }
 
+void PhysicsWorld::Impl::refreshShapeFlags(Collider& c) {
+  ColliderState& s = c.physicsState();
+  if (!s.shape) return;
+  int f = kShapeOurs | (c.gameObject().layer() & kShapeLayerMask);
+  if (s.ignoreCount > 0) f |= kShapeIgnores;
+  s.shape->setUserIndex2(f);
+}
+
 void PhysicsWorld::Impl::refreshFlagsOf(Collider& c) {
   ColliderState& s = c.physicsState();
   if (s.world != this) return;
+  refreshShapeFlags(c);
   if (s.object && s.inWorld) refreshFlags(s.object.get(), s.actor);
   if (s.owner) {
     BodyState& b = s.owner->physicsState();

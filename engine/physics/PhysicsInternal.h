@@ -176,8 +176,11 @@ struct PhysicsWorld::Impl {
 
   // --- PairFilter.cpp: the facts Bullet's callbacks read during step 4 ---
   bool collidersInteract(const Collider& a, const Collider& b) const;
+  // Some ignore pair names a and b (read from a's own list).
+  static bool ignoredPair(const Collider& a, const Collider& b);
   void refreshFlags(btCollisionObject* o, const physics_detail::Actor& a);
-  void refreshFlagsOf(Collider& c);
+  void refreshFlagsOf(Collider& c);  // its objects' flags and its shape's (refreshShapeFlags)
+  void refreshShapeFlags(Collider& c);
   void cleanPairsOf(btCollisionObject* o);
   void cleanPairsOf(Collider& c);
   void cleanAllPairs();

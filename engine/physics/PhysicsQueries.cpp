@@ -288,15 +288,24 @@ struct BridgedResult final : btManifoldResult {
   }
 };
 
+// Candidates come from the broadphase tree, whose leaves are fattened (by Bullet's margin and
+// its motion prediction) and here widened by the slack besides: the box of the candidate at its
+// current pose must still meet the query's box before the closest-point algorithm runs (a shape
+// outside that box has no point at distance <= 0, the only points the callbacks keep).
 struct WidenedContact final : btBroadphaseAabbCallback {
   btCollisionObject* query;
   btCollisionWorld* world;
   btCollisionWorld::ContactResultCallback& result;
-  WidenedContact(btCollisionObject* q, btCollisionWorld* w, btCollisionWorld::ContactResultCallback& r)
-      : query(q), world(w), result(r) {}
+  btVector3 queryLo, queryHi;
+  WidenedContact(btCollisionObject* q, btCollisionWorld* w, btCollisionWorld::ContactResultCallback& r,
+                 const btVector3& lo, const btVector3& hi)
+      : query(q), world(w), result(r), queryLo(lo), queryHi(hi) {}
   bool process(const btBroadphaseProxy* proxy) override {
     auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
     if (o == query || !result.needsCollision(o->getBroadphaseHandle())) return true;
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    if (!TestAabbAgainstAabb2(lo, hi, queryLo, queryHi)) return true;
     btCollisionObjectWrapper w0(nullptr, query->getCollisionShape(), query, query->getWorldTransform(), -1, -1);
     btCollisionObjectWrapper w1(nullptr, o->getCollisionShape(), o, o->getWorldTransform(), -1, -1);
     btDispatcher* d = world->getDispatcher();
@@ -313,7 +322,7 @@ struct WidenedContact final : btBroadphaseAabbCallback {
 void contactTest(PhysicsWorld::Impl& m, btCollisionObject& query, btCollisionWorld::ContactResultCallback& r) {
   btVector3 lo, hi;
   query.getCollisionShape()->getAabb(query.getWorldTransform(), lo, hi);
-  WidenedContact test(&query, m.dynamics.get(), r);
+  WidenedContact test(&query, m.dynamics.get(), r, lo, hi);
   const btVector3 slack = slackBox(m);
   m.broadphase->aabbTest(lo - slack, hi + slack, test);
 }

@@ -61,6 +61,15 @@ enum ObjectFlags : int {
   kOurs = 1 << 29,
 };
 
+// Child-pair facts packed into each collider shape's m_userIndex2 (m_userIndex holds the
+// registration order), so the compound child filter reads the two shapes Bullet hands it and
+// reaches no collider or object: the collider's layer and whether an ignore pair names it.
+enum ShapeFlags : int {
+  kShapeLayerMask = 31,
+  kShapeIgnores = 1 << 5,
+  kShapeOurs = 1 << 29,
+};
+
 struct ColliderState {
   PhysicsWorld::Impl* world = nullptr;  // set while registered
   uint64_t order = 0;                   // registration order
@@ -77,6 +86,9 @@ struct ColliderState {
   std::unique_ptr<btCollisionObject> object;
   bool inWorld = false;
   int ignoreCount = 0;   // entries in the ignore-pair set naming this collider
+  // The partners of those entries (ignoreCount of them): the pair filter looks its partner up
+  // here, in the collider's own short list, without reaching the other collider.
+  std::vector<const Collider*> ignoredWith;
   int pairCount = 0;     // live contact/trigger pair records naming this collider
 };
 

@@ -120,10 +120,14 @@ void PhysicsWorld::ignoreCollision(Collider& a, Collider& b, bool ignore) {
     impl_->ignorePairs.emplace(key, std::make_pair(&a, &b));
     ++a.physicsState().ignoreCount;
     ++b.physicsState().ignoreCount;
+    a.physicsState().ignoredWith.push_back(&b);
+    b.physicsState().ignoredWith.push_back(&a);
   } else {
     impl_->ignorePairs.erase(it);
     --a.physicsState().ignoreCount;
     --b.physicsState().ignoreCount;
+    std::erase(a.physicsState().ignoredWith, &b);
+    std::erase(b.physicsState().ignoredWith, &a);
   }
   // A pair that is already touching keeps its manifold (and its solver contact) until the pair
   // is rebuilt: drop it so the change applies at the next step.
@@ -158,15 +162,15 @@ void PhysicsWorld::onComponentDestroyed(Component& c) {
   if (!col) return;
   ColliderState& s = col->physicsState();
   if (s.ignoreCount == 0) return;
-  for (auto it = impl_->ignorePairs.begin(); it != impl_->ignorePairs.end();) {
-    if (it->second.first == col || it->second.second == col) {
-      --it->second.first->physicsState().ignoreCount;
-      --it->second.second->physicsState().ignoreCount;
-      it = impl_->ignorePairs.erase(it);
-    } else {
-      ++it;
-    }
+  // Only this collider's own entries: tearing down many ignoring colliders stays linear.
+  for (const Collider* partner : s.ignoredWith) {
+    impl_->ignorePairs.erase(Impl::pairKey(*col, *partner));
+    ColliderState& ps = partner->physicsState();
+    --ps.ignoreCount;
+    std::erase(ps.ignoredWith, col);
   }
+  s.ignoredWith.clear();
+  s.ignoreCount = 0;
 }
 
 void PhysicsWorld::onLayerChanged(GameObject& g) {

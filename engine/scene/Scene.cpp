@@ -35,7 +35,7 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
   tags_[ref.tag_].push_back(&ref);
   if (parent) {
     tp->setParent(parent, false);
-    tp->movedByUser_ = false;
+    tp->clearMovedByUser();
   }
   return ref;
 }

@@ -28,18 +28,33 @@ void Transform::updateWorld() const {
     worldScale_ = localScale_;
   }
   worldDirty_ = false;
+  subtreeUserMarked_ = false;
+}
+
+void Transform::clearMovedByUser() {
+  movedByUser_ = false;
+  // Ancestors with a complete mark no longer have one; above the first without, none has.
+  for (Transform* t = this; t && t->subtreeUserMarked_; t = t->parent_) t->subtreeUserMarked_ = false;
 }
 
 void Transform::markDirty(bool byUser) {
-  // Invariant: a dirty transform has only dirty descendants, so the world-cache walk can stop
-  // early; the user mark has no such invariant and always reaches the whole subtree.
   if (byUser) {
-    movedByUser_ = true;
     ++gameObject().scene().userMoves_;
+    markSubtreeMovedByUser();
+    return;
   }
-  if (worldDirty_ && !byUser) return;
+  // Invariant: a dirty transform has only dirty descendants, so the walk stops at one.
+  if (worldDirty_) return;
   worldDirty_ = true;
-  for (Transform* c : children_) c->markDirty(byUser);
+  for (Transform* c : children_) c->markDirty(false);
+}
+
+void Transform::markSubtreeMovedByUser() {
+  if (subtreeUserMarked_) return;
+  movedByUser_ = true;
+  worldDirty_ = true;
+  for (Transform* c : children_) c->markSubtreeMovedByUser();
+  subtreeUserMarked_ = true;
 }
 
 Vec3 Transform::lossyScale() const {
@@ -67,10 +82,13 @@ void Transform::setWorldPoseInternal(const Vec3& p, const Quat& q, bool byUser) 
   worldDirty_ = true;
   updateWorld();
   if (byUser) {
-    movedByUser_ = true;
     ++gameObject().scene().userMoves_;
+    // The root itself stays clean (its cache was just refreshed), so it carries no complete mark.
+    movedByUser_ = true;
+    for (Transform* c : children_) c->markSubtreeMovedByUser();
+    return;
   }
-  for (Transform* c : children_) c->markDirty(byUser);
+  for (Transform* c : children_) c->markDirty(false);
 }
 
 void Transform::setPosition(const Vec3& p) { setWorldPoseInternal(p, rotation(), true); }

@@ -90,7 +90,7 @@ class Transform final : public Component {
 
   // --- physics contract ---
   bool movedByUser() const { return movedByUser_; }
-  void clearMovedByUser() { movedByUser_ = false; }
+  void clearMovedByUser();
   // Writes a world pose without marking anything moved by user; world caches below still update.
   void setWorldPoseFromPhysics(const Vec3& p, const Quat& q);
   // Incremented on every change of this transform's parent.
@@ -99,6 +99,7 @@ class Transform final : public Component {
  private:
   void updateWorld() const;
   void markDirty(bool byUser);
+  void markSubtreeMovedByUser();
   void setWorldPoseInternal(const Vec3& p, const Quat& q, bool byUser);
 
   Vec3 localPosition_{};
@@ -112,6 +113,12 @@ class Transform final : public Component {
   mutable Vec3 worldScale_{1, 1, 1};
   mutable bool worldDirty_ = false;
   bool movedByUser_ = false;
+  // This transform and its whole subtree are dirty and marked moved by user, so a user write
+  // here has nothing left to mark below. Implies the same of every descendant; dropped when
+  // the world cache refreshes (which refreshes every ancestor too) and, up the ancestor chain,
+  // when any mark below is cleared. Lets the animator's bone-by-bone writes mark each subtree
+  // once per frame instead of once per bone above it.
+  mutable bool subtreeUserMarked_ = false;
   uint32_t hierarchyVersion_ = 0;
 
   friend class GameObject;

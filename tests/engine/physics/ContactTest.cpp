@@ -122,6 +122,26 @@ TEST(Contacts, IgnoreCollisionBetweenCollidersAndUndo) {
   EXPECT_NEAR(box.transform().position().y, 0.5f, 0.02f);
 }
 
+// The floor ignores two boxes; destroying the first ends only its own pair: the second still
+// falls through, and a box made afterwards (a new collider, perhaps at the same address) rests.
+TEST(Contacts, IgnorePairsEndWithTheirColliderOnly) {
+  Rig r;
+  GameObject& floor = r.floor();
+  Collider& f = *floor.getComponent<Collider>();
+  GameObject& a = r.box("A", {-2, 0.6f, 0});
+  GameObject& b = r.box("B", {2, 0.6f, 0});
+  r.phys.ignoreCollision(f, *a.getComponent<Collider>());
+  r.phys.ignoreCollision(*b.getComponent<Collider>(), f);
+  r.step();
+  r.world.scene().destroyImmediate(&a);
+  GameObject& c = r.box("C", {0, 0.6f, 0});
+  r.step(40);
+  EXPECT_TRUE(r.phys.getIgnoreCollision(f, *b.getComponent<Collider>()));
+  EXPECT_FALSE(r.phys.getIgnoreCollision(f, *c.getComponent<Collider>()));
+  EXPECT_LT(b.transform().position().y, 0.0f) << "still ignored";
+  EXPECT_NEAR(c.transform().position().y, 0.5f, 0.02f) << "never ignored";
+}
+
 TEST(Contacts, IgnoreCollisionInsideCompoundsIsPerCollider) {
   Rig r;
   GameObject& floor = r.floor();

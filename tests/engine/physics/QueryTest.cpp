@@ -198,6 +198,41 @@ TEST(Queries, FindABodyWhereTheStepLeftItNotWhereItsBoxIs) {
   EXPECT_FALSE(r.phys.raycast(ahead + Vec3{0, 2, 0}, {0, -1, 0}, hit, 3) && hit.rigidbody == &rb);
 }
 
+// Overlaps that graze a collider: 5 mm into it counts, 5 mm short of it does not, on every side
+// of a static box, a resting body and a trigger (the exact test at the current pose decides,
+// whatever the broadphase box around it).
+TEST(Queries, OverlapsGrazingAColliderCountOnlyWhenTheyMeetIt) {
+  struct Case {
+    const char* what;
+    bool body, trigger;
+    Vec3 outward;  // unit normal of the grazed face
+  };
+  const Case cases[] = {
+      {"static box, top", false, false, {0, 1, 0}},
+      {"static box, side", false, false, {1, 0, 0}},
+      {"body, underside", true, false, {0, -1, 0}},
+      {"body, side", true, false, {0, 0, -1}},
+      {"trigger, side", false, true, {-1, 0, 0}},
+  };
+  constexpr float kR = 0.25f, kGap = 0.005f;
+  for (const Case& c : cases) {
+    for (const float gap : {-kGap, kGap}) {
+      Rig r;
+      GameObject& g = r.box("Box", {0, 2, 0}, {1, 1, 1}, c.body);
+      if (c.body) g.getComponent<Rigidbody>()->setUseGravity(false);
+      if (c.trigger) g.getComponent<BoxCollider>()->setIsTrigger(true);
+      std::vector<Collider*> found;
+      r.phys.overlapSphere({0, -5, 0}, 0.1f, found);  // queries in use before the step
+      r.step();
+      const Vec3 centre = g.transform().position() + c.outward * (0.5f + kR + gap);
+      const int n = r.phys.overlapSphere(centre, kR, found, kAllLayers, QueryTriggerInteraction::Collide);
+      EXPECT_EQ(n, gap < 0 ? 1 : 0) << c.what << ", gap " << gap;
+      EXPECT_EQ(r.phys.checkSphere(centre, kR, kAllLayers, QueryTriggerInteraction::Collide), gap < 0)
+          << c.what << ", gap " << gap;
+    }
+  }
+}
+
 // A query changes nothing in the simulation: the same scene stepped with and without queries
 // between the steps ends bit for bit in the same poses.
 TEST(Queries, DoNotChangeTheSimulation) {

@@ -303,4 +303,56 @@ TEST_F(TransformTest, CachedWorldPosesMatchTheMatrixChainUnderRandomEdits) {
   }
 }
 
+// The same kind of edits, now with the physics clearing marks and with reads only now and then
+// (so writes meet subtrees that are already dirty and marked): the marks must match a model that
+// marks the whole subtree of every user write, and the caches must still match the chain.
+TEST_F(TransformTest, UserMarksAndCachesStayExactWhenWritesMeetMarkedSubtrees) {
+  std::vector<Transform*> ts;
+  ts.push_back(&scene.createObject("0").transform());
+  for (int i = 1; i < 12; ++i) ts.push_back(&scene.createObject(std::to_string(i), ts[(i - 1) / 2]).transform());
+  std::vector<bool> marked(ts.size(), false);
+  uint32_t state = 777;
+  auto rnd = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+  };
+  auto pick = [&] { return static_cast<size_t>(rnd() * 12) % 12; };
+  auto rv = [&] { return Vec3{rnd() * 4 - 2, rnd() * 4 - 2, rnd() * 4 - 2}; };
+  auto rq = [&] { return Quat::euler(rnd() * 360, rnd() * 360, rnd() * 360); };
+  auto markSubtree = [&](const Transform& t) {
+    for (size_t i = 0; i < ts.size(); ++i)
+      if (ts[i]->isChildOf(t)) marked[i] = true;
+  };
+  for (int it = 0; it < 1500; ++it) {
+    const size_t i = pick();
+    Transform& t = *ts[i];
+    switch (static_cast<int>(rnd() * 8)) {
+      case 0: t.setLocalRotation(rq()); markSubtree(t); break;
+      case 1: t.setLocalPosition(rv()); markSubtree(t); break;
+      case 2: t.setPositionAndRotation(rv(), rq()); markSubtree(t); break;
+      case 3: t.setWorldPoseFromPhysics(rv(), rq()); break;
+      case 4: t.clearMovedByUser(); marked[i] = false; break;  // as pose sync after a teleport
+      case 5: (void)t.position(); break;                       // refreshes this cache and those above
+      case 6: {
+        Transform* np = ts[pick()];
+        if (np == &t) np = nullptr;
+        const Transform* before = t.parent();
+        if (t.setParent(np, rnd() < 0.5f) && np != before) markSubtree(t);
+        break;
+      }
+      default: break;  // a step without edits
+    }
+    for (size_t k = 0; k < ts.size(); ++k) ASSERT_EQ(ts[k]->movedByUser(), marked[k]) << "node " << k << ", edit " << it;
+    if (it % 7 != 6) continue;
+    for (Transform* q : ts) {
+      Mat4 m;
+      for (const Transform* a = q; a; a = a->parent())
+        m = Mat4::trs(a->localPosition(), a->localRotation(), a->localScale()) * m;
+      ASSERT_TRUE(vecNear(q->position(), m.getTranslation(), 2e-3f)) << "edit " << it;
+      ASSERT_TRUE(vecNear(q->transformPoint({0.3f, -0.2f, 0.7f}), m.multiplyPoint3x4({0.3f, -0.2f, 0.7f}), 2e-3f))
+          << "edit " << it;
+    }
+  }
+}
+
 }  // namespace
