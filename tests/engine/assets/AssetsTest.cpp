@@ -216,6 +216,55 @@ TEST_F(AssetsFixture, BadFilesFailWithPathAndLeaveNothing) {
   }
 }
 
+// The file's root: a scene's object list (empty is a valid, empty scene) or a template's one
+// object. Any other shape is refused by name, never read as an empty list.
+TEST_F(AssetsFixture, FileRootsOtherThanAnObjectListOrOneRootAreRefused) {
+  struct Case {
+    const char* text;
+    const char* expect;  // substring of the error; null: loads, with `roots` root objects
+    size_t roots;
+  };
+  const Case cases[] = {
+      {R"({"objects": []})", nullptr, 0},
+      {R"({"name": "Room", "objects": [{"name": "X"}]})", nullptr, 1},
+      {R"({"root": {"name": "X"}})", nullptr, 1},
+      {"", "malformed JSON", 0},
+      {"{}", R"(expected "objects": [...] or "root": {...})", 0},
+      {"[]", R"(expected "objects": [...] or "root": {...})", 0},
+      {"null", R"(expected "objects": [...] or "root": {...})", 0},
+      {R"("objects")", R"(expected "objects": [...] or "root": {...})", 0},
+      {R"({"object": [{"name": "X"}]})", R"(expected "objects": [...] or "root": {...})", 0},
+      {R"({"objects": null})", "objects: expected an array of objects, got null", 0},
+      {R"({"objects": {"name": "X"}})", "objects: expected an array of objects, got object", 0},
+      {R"({"objects": [null]})", "objects[0]: expected an object", 0},
+      {R"({"objects": [{"name": "A"}, 3]})", "objects[1]: expected an object", 0},
+      {R"({"root": null})", "root: expected an object, got null", 0},
+      {R"({"root": []})", "root: expected an object, got array", 0},
+      {R"({"root": [{"name": "X"}]})", "root: expected an object, got array", 0},
+      {R"({"root": "X"})", "root: expected an object, got string", 0},
+      {R"({"objects": [{"name": "A"}], "root": {"name": "X"}})", R"(both "objects" and "root")", 0},
+      {R"({"objects": [], "root": {"name": "X"}})", R"(both "objects" and "root")", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write("scenes/Root.json", c.text);
+    const size_t before = world_.scene().objectCount();
+    std::vector<GameObject*> roots;
+    std::string error;
+    const bool ok = load("scenes/Root.json", roots, error);
+    if (!c.expect) {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_EQ(roots.size(), c.roots);
+      for (GameObject* r : roots) world_.scene().destroyImmediate(r);
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("Root.json: "), std::string::npos) << error;
+    EXPECT_NE(error.find(c.expect), std::string::npos) << "error: " << error << "\nwanted: " << c.expect;
+    EXPECT_EQ(world_.scene().objectCount(), before) << "nothing left behind";
+  }
+}
+
 // Siblings come out in file order at every level (the creation order is the callback order),
 // and a tree as deep as the bound allows loads whole.
 TEST_F(AssetsFixture, DeepAndWideTreesKeepTheFileOrder) {
