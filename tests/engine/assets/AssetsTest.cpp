@@ -5,6 +5,8 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/runtime/World.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -81,23 +83,20 @@ class Probe final : public Component {
 class AssetsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zov_assets_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "scenes");
     fs::create_directories(dir_ / "templates");
     assets_ = &world_.addSystem<Assets>(world_, dir_);
     assets_->registry().add<Probe>();
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
   bool load(const std::string& rel, std::vector<GameObject*>& roots, std::string& error) {
     return assets_->loadObjectsFile(dir_ / rel, roots, error);
   }
 
+  const testsupport::TempDir tmp_{"assets"};  // outlives the world below
+  const fs::path dir_ = tmp_.path();
   World world_;
   Assets* assets_ = nullptr;
-  fs::path dir_;
 };
 
 const char* kRoom = R"({"objects": [

@@ -15,6 +15,8 @@
 #include "engine/render/Skinning.h"
 #include "engine/runtime/World.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -433,21 +435,18 @@ TEST(EffectGeometry, LineRibbonsFaceTheEyeWithTheirWidthAndParticleQuadsFade) {
 class RenderScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zov_render_state_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     assets_ = &world_.addSystem<Assets>(world_, dir_);
     registerRenderComponents(assets_->registry());
   }
-  void TearDown() override { fs::remove_all(dir_); }
   bool load(const std::string& text, std::string& error) {
     std::ofstream(dir_ / "scene.json") << text;
     std::vector<GameObject*> roots;
     return assets_->loadObjectsFile(dir_ / "scene.json", roots, error);
   }
+  const testsupport::TempDir tmp_{"render_state"};  // outlives the world below
+  const fs::path dir_ = tmp_.path();
   World world_;
   Assets* assets_ = nullptr;
-  fs::path dir_;
 };
 
 TEST_F(RenderScene, LoadsEveryRenderComponentFromAFile) {
