@@ -131,7 +131,7 @@ TEST(Screenshot, TestRoomRendersToAPngWithoutADisplay) {
   ASSERT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
   ASSERT_TRUE(engine::SceneManager::get(world)->loadSceneNow(0));
   for (int i = 0; i < 10; ++i) world.frame(1.0f / 90.0f);
-  const fs::path file = fs::temp_directory_path() / ("zov_shot_" + std::to_string(::getpid()) + ".png");
+  const fs::path file = data / "shot.png";
   std::string error;
   if (!zovapp::renderScreenshot(world, file.string(), 320, 200, error)) {
     if (error.find("OpenGL") != std::string::npos || error.find("SDL") != std::string::npos)
