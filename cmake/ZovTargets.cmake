@@ -28,6 +28,8 @@ function(zov_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  # Shared test helpers (tests/support) are included from the tree's root, with or without DEPS.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   zov_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZOV_CONTENT_DIR=${PROJECT_SOURCE_DIR}/content")

@@ -4,6 +4,8 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 
+#include <cmath>
+
 using engine::Rigidbody;
 using engine::Transform;
 
@@ -86,10 +88,42 @@ struct Fields {
 
 }  // namespace
 
+PositionTracker::BodyInertia PositionTracker::ownInertia(const Rigidbody& body) {
+  for (const auto& c : body.gameObject().components())
+    if (const auto* t = dynamic_cast<const PositionTracker*>(c.get()); t && t->rigid.get() == &body && t->forcesInertia())
+      return t->ownInertia_;
+  return {body.automaticInertiaTensor(), body.inertiaTensor()};
+}
+
+void PositionTracker::restoreInertia(Rigidbody& body, const BodyInertia& inertia) {
+  if (inertia.automatic)
+    body.resetInertiaTensor();
+  else
+    body.setInertiaTensor(inertia.tensor);
+}
+
+bool PositionTracker::forcesInertia() const {
+  return ownInertiaKept_ && Active && Tensor > 0.0f && std::isfinite(Tensor) && isActiveAndEnabled();
+}
+
+void PositionTracker::onDestroy() {
+  Rigidbody* body = rigid.get();
+  if (!ownInertiaKept_ || !body) return;
+  ownInertiaKept_ = false;
+  const engine::Vec3 forced{Tensor, Tensor, Tensor};
+  if (!body->automaticInertiaTensor() && body->inertiaTensor() == forced) restoreInertia(*body, ownInertia_);
+}
+
 void PositionTracker::UpdateTracker() {
   const Fields fields{*this};
   Rigidbody* body = tracking::beginStep(*this, fields);
   if (!body) return;
+  // Kept once, before the first step that forces the tensor: a later record would be the
+  // forced value itself.
+  if (!ownInertiaKept_ && Tensor > 0.0f && std::isfinite(Tensor)) {
+    ownInertia_ = ownInertia(*body);
+    ownInertiaKept_ = true;
+  }
   // NaN compares false both ways; it becomes 0 (no strength) rather than poisoning the force.
   if (!(multiply >= 0.0f)) multiply = 0.0f;
   if (multiply > 1.0f) multiply = 1.0f;

@@ -10,7 +10,7 @@
 // and read back PositionError, Force and Torque. Toggling Active, ResetTracker and a snap each
 // arm both controllers, so the following step applies nothing and tracking resumes without a
 // derivative kick. The step allocates nothing and searches nothing except the rigid-body lookup
-// while none is found.
+// while none is found and, once, the body's own inertia before a forced Tensor (see Tensor).
 #include "core/PDController.h"
 #include "core/PDTuning.h"
 #include "engine/math/Quat.h"
@@ -24,6 +24,20 @@ class PositionTracker final : public engine::Component {
   ZOV_COMPONENT(PositionTracker)
  public:
   PositionTracker() = default;
+
+  // A body's inertia as a holder finds it and later gives it back: the host's automatic one
+  // (from the colliders) or a set principal tensor (kg m^2).
+  struct BodyInertia {
+    bool automatic = true;
+    engine::Vec3 tensor;
+  };
+  // The body's own inertia, apart from what trackers force on it: the one kept by a tracker on
+  // the body's object that forces its Tensor now, else the body's present inertia. Whoever
+  // takes a body over and restores its inertia afterwards records this, not the present value
+  // (a hovering item handed to a hand would otherwise keep the hover tracker's tensor).
+  static BodyInertia ownInertia(const engine::Rigidbody& body);
+  // Gives a recorded inertia back: automatic by the host's reset, a set one by value.
+  static void restoreInertia(engine::Rigidbody& body, const BodyInertia& inertia);
 
   // TransTarget = temp.TransTraget when that is set (else unchanged), then the four gains.
   void InItTuning(const PDTuning& temp);
@@ -40,6 +54,7 @@ class PositionTracker final : public engine::Component {
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
   void onPhysicsStep() override;
+  void onDestroy() override;
 
   // --- fields, in declaration order (designer-set unless noted) ---
   bool Active = true;      // tracking on/off; while false nothing is applied
@@ -47,6 +62,10 @@ class PositionTracker final : public engine::Component {
   engine::Ref<engine::Rigidbody> rigid;  // receiver; looked up on this object while unset
   // When > 0, the body's inertia tensor is forced to (Tensor, Tensor, Tensor) kg m^2 each step;
   // 0 leaves the body's own tensor alone (negative or non-finite values are ignored too).
+  // Before the first forced step the tracker keeps the body's own inertia (see ownInertia) and
+  // gives it back when the tracker is destroyed, if the body still carries the forced value
+  // (another holder that changed it since restores its own record). Active = false, Tensor = 0
+  // or disabling the tracker leave the forced value in place: a limp ragdoll keeps its bones'.
   float Tensor = 0;
   bool massRelative = false;  // multiply the force, and the rotation gain, by the body's mass
   bool Local = false;         // measure in parent space (local position and rotation)
@@ -77,4 +96,12 @@ class PositionTracker final : public engine::Component {
   // Read-back: torque of the last step before multiply; body frame after masking when
   // TrackRotation is set, otherwise the controller output in world space.
   engine::Vec3 Torque;
+
+ private:
+  bool forcesInertia() const;  // enabled, Active, with a usable Tensor and a kept record
+
+  // The body's own inertia, kept before the first forced step. Not reflected, like the grab's
+  // record of mass properties: the reflected list is the tracker's published field set.
+  bool ownInertiaKept_ = false;
+  BodyInertia ownInertia_;
 };

@@ -212,9 +212,12 @@ void ZovGrabInteractable::onPhysicsStep() {
   isSelected = leftGrabbed || rightGrabbed;
   if (isSelected != lastIsSelected) {
     if (isSelected) {
-      if (const Rigidbody* body = rigid.get())
-        beforeGrab_ = {true, body->automaticCenterOfMass(), body->automaticInertiaTensor(), body->centerOfMass(),
-                       body->inertiaTensor()};
+      if (const Rigidbody* body = rigid.get()) {
+        // The body's own inertia, not a tracker's forced one: a hovering item handed over from
+        // a spawn menu would otherwise keep the hover tensor after release.
+        const PositionTracker::BodyInertia own = PositionTracker::ownInertia(*body);
+        beforeGrab_ = {true, body->automaticCenterOfMass(), own.automatic, body->centerOfMass(), own.tensor};
+      }
       OnSelectEnter.invoke();
     } else {
       OnExit();

@@ -208,8 +208,10 @@ void ZovRayInteractor::OnSelected() {
     rigid = body;
     gravityWasEnabled = body->useGravity();
     if (gravityWasEnabled) body->setUseGravity(false);
-    inertiaWasAutomatic_ = body->automaticInertiaTensor();
-    inertiaBefore_ = body->inertiaTensor();
+    // Its own inertia, not one another tracker forces on it now (a hovering spawned item).
+    const PositionTracker::BodyInertia own = PositionTracker::ownInertia(*body);
+    inertiaWasAutomatic_ = own.automatic;
+    inertiaBefore_ = own.tensor;
     pt.Tensor = kFloatingTensor;
   }
 

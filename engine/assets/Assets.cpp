@@ -83,13 +83,22 @@ class FileLoader {
   FileLoader(Assets& assets, std::string fileName) : assets_(assets), file_(std::move(fileName)) {}
 
   bool load(const json& doc, std::vector<GameObject*>& roots, std::string& error) {
+    // The root: a scene's list of objects (empty is a valid, empty scene) or a template's one
+    // object. Anything else is a bad file, never read as an empty list: a file with both keys
+    // would lose one of them.
+    const bool hasObjects = doc.is_object() && doc.contains("objects");
+    const bool hasRoot = doc.is_object() && doc.contains("root");
+    if (hasObjects && hasRoot) return fail("both \"objects\" and \"root\": a file holds one or the other", error);
+    if (!hasObjects && !hasRoot) return fail("expected \"objects\": [...] or \"root\": {...}", error);
     const json* objects = nullptr;
-    if (doc.is_object() && doc.contains("objects")) objects = &doc["objects"];
-    if (doc.is_object() && doc.contains("root")) {
+    if (hasRoot) {
+      if (!doc["root"].is_object()) return fail("root: expected an object, got " + std::string(doc["root"].type_name()), error);
       single_ = json::array({doc["root"]});
       objects = &single_;
+    } else {
+      objects = &doc["objects"];
+      if (!objects->is_array()) return fail("objects: expected an array of objects, got " + std::string(objects->type_name()), error);
     }
-    if (!objects || !objects->is_array()) return fail("expected \"objects\": [...] or \"root\": {...}", error);
     for (size_t i = 0; i < objects->size(); ++i) {
       GameObject* g = buildTree((*objects)[i], i);
       if (!g) break;

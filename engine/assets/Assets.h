@@ -49,7 +49,9 @@ class Assets final : public WorldSystem {
 
   // Loads every root object of a scene or template file into the world (all onCreate and
   // onEnable run after every field of every object is set). On failure nothing stays in the
-  // world and error reads "<file>: <field path>: <problem>".
+  // world and error reads "<file>: <field path>: <problem>". The file's root is a scene's
+  // {"objects": [...]} (an empty list loads as an empty scene) or a template's {"root": {...}};
+  // both keys, neither, or either of another JSON type is a bad file.
   // A scene file may also carry "lowerLimit" (world y in m, a finite number): see SceneSettings.
   bool loadObjectsFile(const std::filesystem::path& file, std::vector<GameObject*>& roots, std::string& error,
                        SceneSettings* settings = nullptr);

@@ -50,6 +50,11 @@ std::string ParticleSystem::checkFields() const {
 
 void ParticleSystem::onEnable() { awakePending_ = true; }
 
+void ParticleSystem::onDisable() {
+  stop();
+  clear();
+}
+
 void ParticleSystem::onUpdate() {
   if (awakePending_) {
     awakePending_ = false;
@@ -64,6 +69,9 @@ void ParticleSystem::reserve() {
 }
 
 void ParticleSystem::play() {
+  // A disabled system has no update to run it: playing now would emit a burst that sits
+  // frozen, and the cycle would carry on past the next enable instead of starting afresh.
+  if (!isActiveAndEnabled()) return;
   awakePending_ = false;
   reserve();
   if (playing_ && emitting_) return;  // already playing: keep the cycle going

@@ -16,6 +16,13 @@
 // fields written right after addComponent count), unless play, stop or clear came first.
 // play() on a playing system changes nothing; a fresh play() restarts the random sequence
 // from `seed`.
+//
+// Disabled (the component, or its object inactive in the hierarchy): the system lives only
+// while it is enabled. Disabling it stops it and removes its live particles, so nothing is
+// simulated or drawn meanwhile and nothing is left frozen to reappear; play() while disabled
+// does nothing. Enabling it again starts clean: with playOnAwake a fresh cycle from `seed`
+// (burst included) at its first update, else it stays stopped until play(). Turning an object
+// off and on is therefore how a looping effect (a muzzle flash) restarts.
 // isPlaying(): from play() until stop(), or until a non-looping system has finished its cycle
 // and its last particle has died. stop() ends emission and lets live particles run out;
 // clear() removes live particles. Time scale 0 freezes everything (the update uses scaled
@@ -45,6 +52,7 @@ class ParticleSystem final : public Component {
   void visit(FieldVisitor& v) override;
   std::string checkFields() const override;
   void onEnable() override;
+  void onDisable() override;
   void onUpdate() override;
 
   // --- settings ---
@@ -62,7 +70,7 @@ class ParticleSystem final : public Component {
   int maxParticles = 1000;
   int seed = 1;
 
-  void play();
+  void play();  // does nothing while the system is disabled
   void stop();
   void clear();
   bool isPlaying() const { return playing_; }

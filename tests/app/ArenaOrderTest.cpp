@@ -8,6 +8,8 @@
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/Timeline.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,16 +28,15 @@ namespace {
 
 struct Pose { float p[3]; float q[4]; };
 
-std::unique_ptr<World> makeArena(std::optional<uint64_t> shuffle, const char* dir) {
+// dataDir: the save folder, which must outlive the world.
+std::unique_ptr<World> makeArena(std::optional<uint64_t> shuffle, const fs::path& dataDir) {
   Timeline timeline;
   std::string error;
   EXPECT_TRUE(timeline.loadFile(zovapp::findContentDir() / "timelines/arena.json", error)) << error;
   auto world = std::make_unique<World>();
   zovapp::GameSetupOptions options;
   options.contentDir = zovapp::findContentDir();
-  options.dataDir = fs::temp_directory_path() / dir;
-  fs::remove_all(options.dataDir);
-  fs::create_directories(options.dataDir);
+  options.dataDir = dataDir;
   options.device = std::make_unique<ScriptedXRDevice>(std::move(timeline));
   zovapp::setUpGameWorld(*world, std::move(options));
   if (shuffle) world->scene().setShuffleSeed(*shuffle);
@@ -63,7 +64,8 @@ void collect(GameObject& g, std::map<std::string, Pose>& out) {
 // frames. Later frames may differ in the last bits of order-dependent sums inside the physics.
 TEST(ArenaOrder, TheFirstFramesAreBitIdenticalUnderAShuffledOrder) {
   constexpr int kFrames = 20;
-  auto plain = makeArena(std::nullopt, "zov_arena_order_plain");
+  const testsupport::TempDir plainData("arena_order_plain");
+  auto plain = makeArena(std::nullopt, plainData.path());
   std::vector<std::map<std::string, Pose>> poses(kFrames);
   for (int i = 0; i < kFrames; ++i) {
     plain->frame(1.0f / 90.0f);
@@ -71,7 +73,8 @@ TEST(ArenaOrder, TheFirstFramesAreBitIdenticalUnderAShuffledOrder) {
   }
   for (uint64_t seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    auto shuffled = makeArena(seed, "zov_arena_order_shuffled");
+    const testsupport::TempDir shuffledData("arena_order_shuffled");
+    auto shuffled = makeArena(seed, shuffledData.path());
     for (int i = 0; i < kFrames; ++i) {
       shuffled->frame(1.0f / 90.0f);
       std::map<std::string, Pose> now;

@@ -5,6 +5,8 @@
 // each callback point is shuffled.
 #include "app/RunCommand.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -37,11 +39,8 @@ struct Outcome {
 };
 
 Outcome playArena(std::optional<uint64_t> shuffle) {
-  const fs::path dir = fs::temp_directory_path() / "zov_arena_test";
-  fs::remove_all(dir);  // a fresh save folder each run
-  fs::create_directories(dir);
+  const testsupport::TempDir dir("arena_test");  // a fresh save folder each run
   const fs::path report = dir / "report.json";
-  fs::remove(report);
   std::vector<std::string> args = {"--scene", "6", "--script", "content/timelines/arena.json",
                                    "--report", report.string(), "--report-fields", "NPCPatrol,CommonNPCTriggers,BaseGameLogic",
                                    "--data-dir", (dir / "data").string(), "--quiet"};

@@ -11,6 +11,8 @@
 #include "engine/scene/GameObject.h"
 #include "player/FallLimit.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,13 +28,14 @@ namespace {
 constexpr float kH = 1.0f / 90.0f;
 
 struct Room {
+  testsupport::TempDir data{"fall_limit"};  // the save folder outlives the world
   World world;
   GameObject* player = nullptr;
   GameObject* box = nullptr;
   Room() {
     zovapp::GameSetupOptions options;
     options.contentDir = zovapp::findContentDir();
-    options.dataDir = fs::temp_directory_path() / "zov_fall_limit_test";
+    options.dataDir = data.path();
     zovapp::setUpGameWorld(world, std::move(options));
     EXPECT_TRUE(SceneManager::get(world)->loadSceneNow(0));
     player = world.scene().findWithTag("Player");

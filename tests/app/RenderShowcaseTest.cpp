@@ -9,6 +9,8 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,9 +22,10 @@ namespace {
 using namespace engine;
 
 TEST(RenderShowcase, RunsHeadlessWithWhatAPlayerWouldSee) {
+  const testsupport::TempDir data("render_showcase");
   World w;
   zovapp::GameSetupOptions o;
-  o.dataDir = std::filesystem::temp_directory_path() / "zov_render_showcase";
+  o.dataDir = data.path();
   ASSERT_TRUE(zovapp::setUpGameWorld(w, std::move(o)));
   std::string error;
   ASSERT_TRUE(zovapp::loadSceneArgument(w, "1", error)) << error;

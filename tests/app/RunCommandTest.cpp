@@ -2,6 +2,8 @@
 // read back from the JSON report as an outside checker would.
 #include "app/RunCommand.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -22,12 +24,8 @@ struct RunResult {
   json report;
 };
 
-fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("zov_app_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+// A folder of the test's own, removed when the returned TempDir goes.
+testsupport::TempDir scratch(const std::string& name) { return testsupport::TempDir("app_" + name); }
 
 bool has(const std::vector<std::string>& args, const std::string& option) {
   return std::find(args.begin(), args.end(), option) != args.end();
@@ -60,8 +58,8 @@ float at(const json& o, const char* key, int i) { return o[key][i].get<float>();
 }  // namespace
 
 TEST(RunCommand, DemoThrowsTheBoxAndLiftsTheRig) {
-  const fs::path dir = scratch("demo");
-  const RunResult r = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet"}, dir);
+  const testsupport::TempDir dir = scratch("demo");
+  const RunResult r = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_TRUE(r.report.is_object());
   EXPECT_EQ(r.report["steps"], 1571) << "16.95 s of script plus half a second at 90 fps";
@@ -95,14 +93,14 @@ TEST(RunCommand, DemoThrowsTheBoxAndLiftsTheRig) {
 }
 
 TEST(RunCommand, SameRunTwiceGivesTheSameReport) {
-  const RunResult a = run({"--scene", "0", "--script", "content/timelines/demo.json", "--steps", "900", "--quiet"}, scratch("a"));
-  const RunResult b = run({"--scene", "0", "--script", "content/timelines/demo.json", "--steps", "900", "--quiet"}, scratch("b"));
+  const RunResult a = run({"--scene", "0", "--script", "content/timelines/demo.json", "--steps", "900", "--quiet"}, scratch("a").path());
+  const RunResult b = run({"--scene", "0", "--script", "content/timelines/demo.json", "--steps", "900", "--quiet"}, scratch("b").path());
   ASSERT_EQ(a.code, 0);
   EXPECT_EQ(a.report.dump(), b.report.dump());
 }
 
 TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
-  const fs::path dir = scratch("bad");
+  const testsupport::TempDir dir = scratch("bad");
   std::ofstream(dir / "bad.json") << R"({"keys": [{"t": 0, "left": {"grip": "yes"}}]})";
   std::ofstream(dir / "syntax.json") << "{\"keys\": [\n  {\"t\": 0},\n  {\"t\": 1 \"left\": {}}]}";
   std::ofstream(dir / "far.json") << R"({"keys": [{"t": 0}, {"t": 1e300}]})";
@@ -184,7 +182,7 @@ TEST(RunCommand, BadInvocationsExitTwoWithOneLine) {
       {{"--scene", "0", "--report-fields", "Transform"}, "unknown component type \"Transform\""},
   };
   for (const Case& c : cases) {
-    const RunResult r = run(c.args, dir);
+    const RunResult r = run(c.args, dir.path());
     EXPECT_EQ(r.code, c.code) << c.expect;
     EXPECT_NE(r.err.find(c.expect), std::string::npos) << "err: " << r.err << "\nwanted: " << c.expect;
     if (c.code == 0) {
@@ -206,9 +204,9 @@ TEST(RunCommand, EveryCommandPrintsItsOwnUsage) {
 }
 
 TEST(RunCommand, DataDirWinsOverTheEnvironment) {
-  const fs::path dir = scratch("datadir");
+  const testsupport::TempDir dir = scratch("datadir");
   ::setenv("ZOV_DATA_DIR", (dir / "env").string().c_str(), 1);
-  const RunResult r = run({"--scene", "0", "--quiet", "--steps", "2", "--data-dir", (dir / "cli").string()}, dir);
+  const RunResult r = run({"--scene", "0", "--quiet", "--steps", "2", "--data-dir", (dir / "cli").string()}, dir.path());
   ::unsetenv("ZOV_DATA_DIR");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir / "cli" / "container.zov"));
@@ -218,9 +216,9 @@ TEST(RunCommand, DataDirWinsOverTheEnvironment) {
 // A save the game cannot write (something that is not a file holds the lock's name) does not
 // stop the run, but the run does not pass for a clean one: its report is written, it exits 1.
 TEST(RunCommand, AFailedSaveMakesTheRunExitOne) {
-  const fs::path dir = scratch("failedsave");
+  const testsupport::TempDir dir = scratch("failedsave");
   fs::create_directories(dir / "data" / "container.zov.lock");
-  const RunResult r = run({"--scene", "0", "--quiet", "--steps", "2"}, dir);
+  const RunResult r = run({"--scene", "0", "--quiet", "--steps", "2"}, dir.path());
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("zov run: 1 save failed during the run (see the log)"), std::string::npos) << r.err;
   EXPECT_EQ(r.report["steps"], 2);
@@ -230,13 +228,13 @@ TEST(RunCommand, AFailedSaveMakesTheRunExitOne) {
   EXPECT_TRUE(logged);
   // The same folder, usable again: a clean run.
   fs::remove(dir / "data" / "container.zov.lock");
-  EXPECT_EQ(run({"--scene", "0", "--quiet", "--steps", "2"}, dir).code, 0);
+  EXPECT_EQ(run({"--scene", "0", "--quiet", "--steps", "2"}, dir.path()).code, 0);
 }
 
 TEST(RunCommand, SummaryOfTheDemoFromAFreshDataFolder) {
-  const fs::path dir = scratch("summary");
+  const testsupport::TempDir dir = scratch("summary");
   const std::string report = (dir / "demo-report.json").string();
-  const RunResult r = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet", "--summary", "--report", report}, dir);
+  const RunResult r = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet", "--summary", "--report", report}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string expected[] = {
       "summary: 17.2 s of game time\n",  // the last half second after the menu press runs at half speed
@@ -251,8 +249,8 @@ TEST(RunCommand, SummaryOfTheDemoFromAFreshDataFolder) {
   };
   for (const std::string& line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
   // The second run finds the save: no explanation, and the report is the same as without --summary.
-  const RunResult again = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet", "--summary"}, dir);
-  const RunResult plain = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet"}, dir);
+  const RunResult again = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet", "--summary"}, dir.path());
+  const RunResult plain = run({"--scene", "0", "--script", "content/timelines/demo.json", "--quiet"}, dir.path());
   EXPECT_EQ(again.out.find("File not found."), std::string::npos) << again.out;
   EXPECT_EQ(again.report.dump(), plain.report.dump());
 }
@@ -261,8 +259,8 @@ TEST(RunCommand, ReportFieldsListSettingsAndStateOfTheNamedTypes) {
   const std::vector<std::string> demo = {"--scene", "0", "--script", "content/timelines/demo.json", "--quiet"};
   std::vector<std::string> withFields = demo;
   withFields.insert(withFields.end(), {"--report-fields", "ZovGrabInteractable,PlayerController,GameData"});
-  const RunResult plain = run(demo, scratch("fields_plain"));
-  const RunResult r = run(withFields, scratch("fields"));
+  const RunResult plain = run(demo, scratch("fields_plain").path());
+  const RunResult r = run(withFields, scratch("fields").path());
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(plain.code, 0) << plain.err;
 

@@ -11,6 +11,8 @@
 #include "engine/xr/Timeline.h"
 #include "interaction/ZovGrabInteractable.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,10 +39,11 @@ Outcome playDemo(std::optional<uint64_t> shuffle) {
   std::string error;
   EXPECT_TRUE(timeline.loadFile(zovapp::findContentDir() / "timelines/demo.json", error)) << error;
   const int steps = static_cast<int>(std::ceil((timeline.duration() + 0.5) * 90));
+  const testsupport::TempDir data("shuffle_order");
   World world;
   zovapp::GameSetupOptions options;
   options.contentDir = zovapp::findContentDir();
-  options.dataDir = fs::temp_directory_path() / "zov_shuffle_order_test";
+  options.dataDir = data.path();
   options.device = std::make_unique<ScriptedXRDevice>(std::move(timeline));
   zovapp::setUpGameWorld(world, std::move(options));
   if (shuffle) world.scene().setShuffleSeed(*shuffle);

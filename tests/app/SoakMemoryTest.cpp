@@ -10,6 +10,8 @@
 #include "engine/xr/Timeline.h"
 #include "interaction/ZovGrabInteractable.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -60,10 +62,11 @@ size_t heapInUse() {
 TEST(SoakMemory, HoldingUnderRandomInputKeepsTheHeapFlat) {
   // Settled: past the grab and past two pulse windows (the record's largest size).
   constexpr int kSettle = 100 * 90, kLong = 300 * 90;
+  const testsupport::TempDir data("soak_memory");
   World world;
   zovapp::GameSetupOptions options;
   options.contentDir = zovapp::findContentDir();
-  options.dataDir = fs::temp_directory_path() / "zov_soak_memory_test";
+  options.dataDir = data.path();
   auto owned = std::make_unique<ScriptedXRDevice>(holdingSoak(kLong / 90.0 + 1.0, 7));
   ScriptedXRDevice* device = owned.get();
   options.device = std::move(owned);

@@ -1,5 +1,7 @@
 // The `zov` executable from outside, as a shell would start it: what reaches a terminal and
 // what reaches a pipe, and the entry points that live in main (--version, per-command help).
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -92,17 +94,13 @@ Outcome runZov(const std::vector<std::string>& args, bool errTerminal, const std
   return o;
 }
 
-fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("zov_process_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+// A folder of the test's own, removed when the returned TempDir goes.
+testsupport::TempDir scratch(const std::string& name) { return testsupport::TempDir("process_" + name); }
 
 }  // namespace
 
 TEST(ZovProcess, ProgressLineOnATerminalOnly) {
-  const fs::path dir = scratch("progress");
+  const testsupport::TempDir dir = scratch("progress");
   // Long enough to pass the half second before the first progress line: at 10 fps every frame
   // runs the capped eight physics steps.
   const std::vector<std::string> run = {"run", "--scene", "0", "--fps", "10", "--steps", "2000",
@@ -165,7 +163,7 @@ TEST(ZovProcess, VersionAndUsageOfEachCommand) {
 }
 
 TEST(ZovProcess, ScreenshotWithoutADisplayPrintsNothingSpurious) {
-  const fs::path dir = scratch("screenshot");
+  const testsupport::TempDir dir = scratch("screenshot");
   const fs::path png = dir / "last.png";
   const Outcome o = runZov({"run", "--scene", "0", "--steps", "2", "--quiet", "--screenshot", png.string(), "--data-dir",
                             (dir / "data").string()},
@@ -183,7 +181,7 @@ TEST(ZovProcess, ScreenshotWithoutADisplayPrintsNothingSpurious) {
 // dynamic loader lists every file it opens, and none of those may be among them. The commands
 // that need them still work through the viewer build beside zov.
 TEST(ZovProcess, AHeadlessRunLoadsNoViewerLibraries) {
-  const fs::path dir = scratch("headless_libs");
+  const testsupport::TempDir dir = scratch("headless_libs");
   const Outcome o = runZov({"run", "--scene", "0", "--steps", "3", "--quiet", "--data-dir", (dir / "data").string()},
                            false, {}, {"LD_DEBUG=files"});
   ASSERT_EQ(o.code, 0) << o.err;
@@ -202,7 +200,7 @@ TEST(ZovProcess, AHeadlessRunLoadsNoViewerLibraries) {
 // how to get it, exit 2, before any window opens (so also without a display).
 TEST(ZovProcess, PlayXrWithoutARuntimeSaysSoInOneLine) {
   if (fs::exists("/etc/openxr/1/active_runtime.json")) GTEST_SKIP() << "this machine has a system OpenXR runtime";
-  const fs::path dir = scratch("xr_missing");
+  const testsupport::TempDir dir = scratch("xr_missing");
   const Outcome o = runZov({"play", "--xr", "--scene", "0", "--data-dir", (dir / "data").string()}, false,
                            {"XR_RUNTIME_JSON", "DISPLAY", "WAYLAND_DISPLAY"},
                            {"XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_CONFIG_DIRS=" + (dir / "etc").string()});

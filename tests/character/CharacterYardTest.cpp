@@ -12,6 +12,8 @@
 #include "ragdoll/ZovActiveRagdoll.h"
 #include "ragdoll/ZovActiveRagdollPhysics.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +27,10 @@ using namespace engine;
 float tiltOf(const Transform& t) { return std::acos(std::clamp(dot(t.up(), Vec3::up()), -1.0f, 1.0f)) * 57.29578f; }
 
 TEST(CharacterYard, ThreeCharactersStandUprightWhereTheyWerePlaced) {
+  const testsupport::TempDir data("character_yard");
   World w;
   zovapp::GameSetupOptions o;
-  o.dataDir = std::filesystem::temp_directory_path() / "zov_character_yard";
-  std::filesystem::remove_all(o.dataDir);
+  o.dataDir = data.path();
   ASSERT_TRUE(zovapp::setUpGameWorld(w, std::move(o)));
   std::string error;
   ASSERT_TRUE(zovapp::loadSceneArgument(w, "4", error)) << error;

@@ -404,6 +404,57 @@ TEST(PositionTracker, TensorForcesTheInertiaEveryStep) {
   }
 }
 
+// A tracker that forces its Tensor keeps the body's own inertia and gives it back when it is
+// destroyed, whichever of two forcing trackers came first or went first; a tracker that is only
+// disabled leaves the forced value (limp ragdoll bones keep theirs).
+TEST(PositionTracker, ADestroyedTrackerGivesTheBodyItsOwnInertiaBack) {
+  struct Case {
+    const char* name;
+    bool ownAutomatic;     // the body's own inertia: its collider's, else (1, 1, 1) set on it
+    bool second;           // a second tracker forces 0.3 from a few steps after the first (0.1)
+    bool secondGoesFirst;  // destroyed in that order, a step apart
+    bool disableOnly;      // the first tracker is disabled instead
+  };
+  const Case cases[] = {
+      {"one, automatic", true, false, false, false},
+      {"one, set", false, false, false, false},
+      {"two, first goes first", true, true, false, false},
+      {"two, second goes first", false, true, true, false},
+      {"disabled", true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig::Rig r;
+    Tracked a = make(r, {}, Quat::identity(), {0.1f, 0, 0}, Quat::identity());
+    if (c.ownAutomatic) a.rb->resetInertiaTensor();
+    const Vec3 own = a.rb->inertiaTensor();
+    a.pt->Tensor = 0.1f;
+    r.step(3);
+    PositionTracker* second = nullptr;
+    if (c.second) {
+      second = &a.obj->addComponent<PositionTracker>();
+      second->TransTarget = &a.target->transform();
+      second->Tensor = 0.3f;
+      r.step(3);
+    }
+    ASSERT_FALSE(a.rb->automaticInertiaTensor());
+    expectVec(a.rb->inertiaTensor(), Vec3{1, 1, 1} * (c.second ? 0.3f : 0.1f), 1e-6f, "forced");
+    if (c.disableOnly) {
+      a.pt->setEnabled(false);
+      r.step();
+      expectVec(a.rb->inertiaTensor(), {0.1f, 0.1f, 0.1f}, 1e-6f, "disabled: still forced");
+      continue;
+    }
+    for (PositionTracker* t : c.secondGoesFirst ? std::vector{second, a.pt} : std::vector{a.pt, second}) {
+      if (!t) continue;
+      r.world.scene().destroy(t);
+      r.step();
+    }
+    EXPECT_EQ(a.rb->automaticInertiaTensor(), c.ownAutomatic);
+    expectVec(a.rb->inertiaTensor(), own, 1e-7f, "own");
+  }
+}
+
 TEST(PositionTracker, FindsARigidBodyAddedLater) {
   rig::Rig r;
   GameObject& g = r.point("Body", {});

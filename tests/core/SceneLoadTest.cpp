@@ -11,6 +11,8 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,22 +44,19 @@ const char* kScene = R"({"objects": [
 ]})";
 
 TEST(CoreSceneLoad, TrackersLoadByFieldNameAndTrack) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("zov_core_scene_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::remove_all(dir);
+  const testsupport::TempDir dir("core_scene");
   fs::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes/Hands.json") << kScene;
 
   engine::World world;
   world.addSystem<engine::PhysicsWorld>(world);
-  auto& assets = world.addSystem<engine::Assets>(world, dir);
+  auto& assets = world.addSystem<engine::Assets>(world, dir.path());
   engine::registerPhysicsComponents(assets.registry());
   registerCoreComponents(assets.registry());
   std::vector<GameObject*> roots;
   std::string error;
   ASSERT_TRUE(assets.loadObjectsFile(dir / "scenes/Hands.json", roots, error)) << error;
   ASSERT_EQ(roots.size(), 4u);
-  fs::remove_all(dir);
 
   GameObject& target = *roots[0];
   GameObject& hand = *roots[1];

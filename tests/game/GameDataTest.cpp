@@ -9,6 +9,7 @@
 #include "game/NrbfWriter.h"
 #include "game/SaveSystem.h"
 #include "tests/game/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,6 @@ Application::Environment dataDir(const fs::path& p) {
 class GameDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = gametest::makeTempDir("gamedata");
     fs::create_directories(dir_ / "content" / "scenes");
     app_ = &world_.addSystem<Application>(dataDir(dir_ / "data"));
     assets_ = &world_.addSystem<Assets>(world_, dir_ / "content");
@@ -74,7 +74,6 @@ class GameDataTest : public ::testing::Test {
     assets_->registry().add<SettingsReader>();
     scenes_ = &world_.addSystem<SceneManager>(world_, std::vector<std::string>{"scenes/Hub.json", "scenes/Level.json"});
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   fs::path saveFile() const { return dir_ / "data" / "container.zov"; }
   void writeScene(const std::string& name, const std::string& json) { gametest::writeText(dir_ / "content" / "scenes" / name, json); }
@@ -105,8 +104,9 @@ class GameDataTest : public ::testing::Test {
     return all.size();
   }
 
+  const testsupport::TempDir tmp_{"game_gamedata"};  // outlives the world below
+  const fs::path dir_ = tmp_.path();
   World world_;
-  fs::path dir_;
   Application* app_ = nullptr;
   Assets* assets_ = nullptr;
   SceneManager* scenes_ = nullptr;

@@ -2,6 +2,7 @@
 #include "game/NrbfWriter.h"
 #include "game/SaveCommand.h"
 #include "tests/game/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,8 @@ bool oneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.
 
 class SaveCommand : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = gametest::makeTempDir("cli"); }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  const testsupport::TempDir dir_{"game_cli"};
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "game/NrbfWriter.h"
 #include "game/SaveSystem.h"
 #include "tests/game/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ TEST(Application, DataFolderFollowsTheConventionWithOverrides) {
 }
 
 TEST(Application, DataFolderIsCreatedOnDemand) {
-  const fs::path dir = gametest::makeTempDir("app");
+  const testsupport::TempDir tmp("game_app");
+  const fs::path dir = tmp.path();
   Application app(envOf({{"XDG_DATA_HOME", dir.string()}}));
   EXPECT_FALSE(fs::exists(dir / "zov"));
   fs::path got;
@@ -74,20 +76,19 @@ TEST(Application, DataFolderIsCreatedOnDemand) {
   EXPECT_NE(error.find("cannot create data folder"), std::string::npos) << error;
   Application none(envOf({}));
   EXPECT_FALSE(none.ensurePersistentDataPath(got, error));
-  fs::remove_all(dir);
 }
 
 class SaveFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = gametest::makeTempDir("save");
     world_.addSystem<Application>(envOf({{"ZOV_DATA_DIR", (dir_ / "data").string()}}));
     file_ = dir_ / "data" / "container.zov";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
+  const testsupport::TempDir tmp_{"game_save"};  // outlives the world below
+  const fs::path dir_ = tmp_.path();
   engine::World world_;
-  fs::path dir_, file_;
+  fs::path file_;
 };
 
 TEST_F(SaveFiles, SaveThenLoad) {
@@ -178,7 +179,8 @@ TEST_F(SaveFiles, NoDataFolderIsAnErrorNotACrash) {
 // Two processes saving into one folder in a loop while this one reads: the file is always one
 // writer's whole save, every save succeeds (they take turns), and no temporary is left behind.
 TEST(SaveSystem, TwoWritersAndAReaderNeverSeeAnEmptyOrPartialFile) {
-  const fs::path dir = gametest::makeTempDir("concurrent");
+  const testsupport::TempDir tmp("game_concurrent");  // children leave by _exit: only this process removes it
+  const fs::path dir = tmp.path();
   const fs::path file = dir / SaveSystem::kFileName;
   std::string error;
   ASSERT_TRUE(SaveSystem::writeFile(file, SaveDataContainer::withDefaults(), error)) << error;
@@ -223,7 +225,8 @@ TEST(SaveSystem, TwoWritersAndAReaderNeverSeeAnEmptyOrPartialFile) {
 }
 
 TEST(SaveSystem, ASaveWhileAnotherGameHoldsTheFolderSaysSoAndKeepsTheOldFile) {
-  const fs::path dir = gametest::makeTempDir("locked");
+  const testsupport::TempDir tmp("game_locked");
+  const fs::path dir = tmp.path();
   const fs::path file = dir / SaveSystem::kFileName;
   std::string error;
   ASSERT_TRUE(SaveSystem::writeFile(file, SaveDataContainer::withDefaults(), error)) << error;
@@ -250,7 +253,8 @@ TEST(SaveSystem, ASaveWhileAnotherGameHoldsTheFolderSaysSoAndKeepsTheOldFile) {
 }
 
 TEST(SaveSystem, TemporariesOfDeadWritersAreRemovedAndLiveOnesKept) {
-  const fs::path dir = gametest::makeTempDir("leftovers");
+  const testsupport::TempDir tmp("game_leftovers");
+  const fs::path dir = tmp.path();
   const fs::path file = dir / SaveSystem::kFileName;
   const pid_t dead = ::fork();
   if (dead == 0) ::_exit(0);

@@ -1,23 +1,11 @@
 #pragma once
-// A fresh folder per test under the system's temporary folder, removed afterwards.
-#include <gtest/gtest.h>
-
+// Byte and text file helpers of the game tests (their folders: tests/support/TempDir.h).
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace gametest {
-
-inline std::filesystem::path makeTempDir(const std::string& tag) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path p = std::filesystem::temp_directory_path() /
-                            ("zov_game_" + tag + "_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
-  std::filesystem::remove_all(p);
-  std::filesystem::create_directories(p);
-  return p;
-}
 
 inline std::vector<uint8_t> readBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -45,7 +45,7 @@ TEST(ActiveRagdoll, StandsPinnedFromTheTemplate) {
   EXPECT_TRUE(w.allTrackersActive());
   EXPECT_LT(w.hipsError(), w.rig->maxPinError);
   EXPECT_NEAR(w.hipsBody().transform().position().y, w.bone(0).animated->position().y, 0.03f);
-  EXPECT_EQ(w.world.log().errorCount(), 0u);
+  EXPECT_EQ(w.errors(), 0);
 }
 
 TEST(ActiveRagdoll, AHardPushUnpinsOnlyAfterTheFirstSecond) {

@@ -13,6 +13,8 @@
 #include "ragdoll/RagdollTest.h"
 #include "ragdoll/ZovActiveRagdoll.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,12 +29,13 @@ using ZovRagdoll::ZovActiveRagdoll;
 constexpr float kH = 1.0f / 90.0f;
 
 struct Yard {
+  testsupport::TempDir data{"ragdoll_drivers"};  // the save folder, outliving the world
   engine::World world;
   engine::ScriptedXRDevice* device = nullptr;
   Yard() {
     zovapp::GameSetupOptions options;
     options.contentDir = zovapp::findContentDir();
-    options.dataDir = std::filesystem::temp_directory_path() / "zov_ragdoll_drivers_test";
+    options.dataDir = data.path();
     auto dev = std::make_unique<engine::ScriptedXRDevice>();
     device = dev.get();
     options.device = std::move(dev);

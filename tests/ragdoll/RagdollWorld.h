@@ -8,11 +8,14 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/xr/ScriptedXRDevice.h"
 #include "engine/xr/XRSystem.h"
 #include "ragdoll/ZovActiveRagdoll.h"
+
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@ namespace ragdolltest {
 inline constexpr float kH = 1.0f / 90.0f;
 
 struct RagdollWorld {
+  testsupport::TempDir data{"ragdoll"};  // the save folder, outliving the world
   engine::World world;
   engine::ScriptedXRDevice* device = nullptr;
   engine::GameObject* player = nullptr;
@@ -35,7 +39,7 @@ struct RagdollWorld {
   explicit RagdollWorld(engine::Vec3 at = {1.5f, 0, -1.5f}, bool room = true) {
     zovapp::GameSetupOptions options;
     options.contentDir = zovapp::findContentDir();
-    options.dataDir = std::filesystem::temp_directory_path() / "zov_ragdoll_test";
+    options.dataDir = data.path();
     auto dev = std::make_unique<engine::ScriptedXRDevice>();
     device = dev.get();
     options.device = std::move(dev);
@@ -59,6 +63,13 @@ struct RagdollWorld {
     for (int i = 0; i < frames; ++i) world.frame(kH);
   }
   void run(double seconds) { step(static_cast<int>(seconds / kH + 0.5)); }
+  // Errors logged, apart from the game data's "File not found." for the fresh save folder.
+  int errors() {
+    int n = 0;
+    for (const auto& e : world.log().entries())
+      if (e.level == engine::LogLevel::Error && e.text != "File not found.") ++n;
+    return n;
+  }
   // Steps until pred() holds after a frame; false after maxSeconds.
   bool runUntil(const std::function<bool()>& pred, double maxSeconds) {
     const int n = static_cast<int>(maxSeconds / kH + 0.5);

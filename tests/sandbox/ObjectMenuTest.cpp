@@ -4,6 +4,8 @@
 #include "SpawnWorld.h"
 
 #include "core/PositionTracker.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/MaterialAsset.h"
 
 #include <functional>
@@ -88,6 +90,59 @@ TEST(SpawnMenus, AHoveringItemSettlesAtTheHoverPointAndAGrabTakesItOver) {
   ASSERT_TRUE(item->getComponent<ZovGrabInteractable>()->leftGrabbed) << "still held";
   EXPECT_LT(distance(item->transform().position(), to), 0.15f) << "the item follows the hand, not the target";
   EXPECT_EQ(s.errors(), 0);
+}
+
+// The hover tracker forces its tensor on the item; the item gets its own inertia back when the
+// tracker goes, whoever held it first: a hand that took it over (and lets go again) or the
+// menu's reset. Its own inertia is the collider's (automatic) or one set on the template.
+TEST(SpawnMenus, AnItemGetsItsOwnInertiaBackAfterTheHoverTracker) {
+  struct Case {
+    const char* name;
+    bool handOver;        // a hand grabs it and lets go; else the menu resets it
+    float setInertia;     // kg m^2 set on the template (0: the automatic one)
+  };
+  const Case cases[] = {
+      {"hand-over, automatic", true, 0},
+      {"hand-over, set on the template", true, 0.004f},
+      {"reset, automatic", false, 0},
+      {"reset, set on the template", false, 0.004f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpawnWorld s;
+    GameObject* original = s.objects->utility[0].get();
+    ASSERT_NE(original, nullptr);
+    if (c.setInertia > 0)
+      original->getComponent<engine::Rigidbody>()->setInertiaTensor({c.setInertia, c.setInertia, c.setInertia});
+    // A free copy far off, never tracked: the inertia the box has of its own.
+    GameObject& twin = engine::instantiate(*original, {5, 0.3f, -5}, Quat{});
+    s.objects->SpawnUtilityByID(0);
+    GameObject* item = s.objects->spawnedUtility.get();
+    ASSERT_NE(item, nullptr);
+    s.frames(60);
+    auto* body = item->getComponent<engine::Rigidbody>();
+    const Vec3 own = twin.getComponent<engine::Rigidbody>()->inertiaTensor();
+    ASSERT_LT(own.x, 0.5f * ObjectSpawnMenu::kTrackerTensor) << "a light box: the forced tensor is far above its own";
+    ASSERT_EQ(body->inertiaTensor(), (Vec3{0.1f, 0.1f, 0.1f})) << "hovering: the tracker's tensor";
+
+    if (c.handOver) {
+      ASSERT_TRUE(s.grabWithLeft(*item));
+      s.frames(30);
+      EXPECT_GE(body->inertiaTensor().x, ZovGrabInteractable::kInertiaFloor) << "held: floored";
+      s.set([](engine::XRState& x) { x.hands[kLeft].grip = 0; });
+      s.frames(10);
+      ASSERT_FALSE(item->getComponent<ZovGrabInteractable>()->isSelected);
+    } else {
+      s.objects->ResetSelection();
+      s.frames(2);
+    }
+    EXPECT_FALSE(s.objects->pt) << "the hover tracker is gone";
+    EXPECT_EQ(body->automaticInertiaTensor(), c.setInertia == 0);
+    const Vec3 now = body->inertiaTensor();
+    EXPECT_NEAR(now.x, own.x, 1e-6f);
+    EXPECT_NEAR(now.y, own.y, 1e-6f);
+    EXPECT_NEAR(now.z, own.z, 1e-6f);
+  }
 }
 
 TEST(SpawnMenus, ANewSpawnReplacesTheHoveringItemAndReusesTheOneTarget) {

@@ -15,6 +15,8 @@
 #include "sandbox/SpawnSystemNPC.h"
 #include "sandbox/SpawnSystemObjects.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,12 +28,13 @@ namespace {
 using namespace engine;
 
 struct SandboxRun {
+  testsupport::TempDir data{"sandbox_scene"};  // the save folder, outliving the world
   World w;
   ScriptedXRDevice* device = nullptr;
 
   explicit SandboxRun(Timeline t) {
     zovapp::GameSetupOptions o;
-    o.dataDir = std::filesystem::temp_directory_path() / "zov_sandbox_scene";
+    o.dataDir = data.path();
     auto dev = std::make_unique<ScriptedXRDevice>(std::move(t));
     device = dev.get();
     o.device = std::move(dev);

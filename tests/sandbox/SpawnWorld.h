@@ -20,6 +20,8 @@
 #include "sandbox/SpawnSystemObjects.h"
 #include "sandbox/SpawnSystemUtility.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,6 +41,7 @@ inline constexpr float kFrame = 1.0f / 90.0f;
 inline constexpr int kLeft = 0, kRight = 1;  // XR hand indices
 
 struct SpawnWorld {
+  testsupport::TempDir data{"spawn_menus"};  // the save folder, outliving the world
   engine::World w;
   engine::ScriptedXRDevice* device = nullptr;
   engine::TimelineFrame state;
@@ -49,7 +52,7 @@ struct SpawnWorld {
 
   explicit SpawnWorld(const char* scene = "tests/sandbox/scenes/SpawnRoom.json") {
     zovapp::GameSetupOptions o;
-    o.dataDir = std::filesystem::temp_directory_path() / "zov_spawn_menus";
+    o.dataDir = data.path();
     auto dev = std::make_unique<engine::ScriptedXRDevice>();
     device = dev.get();
     o.device = std::move(dev);

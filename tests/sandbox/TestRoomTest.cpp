@@ -1,7 +1,6 @@
 // The test room played through the whole game at 72 frames per second: the X button's slow
 // motion (once the game data has matched the step to the display rate) and a ray grab of the
 // box on the table.
-#include "app/GameSetup.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/math/Quat.h"
@@ -12,12 +11,9 @@
 #include "interaction/ZovGrabInteractable.h"
 #include "interaction/ZovRayInteractor.h"
 #include "sandbox/SlowMoManager.h"
+#include "tests/support/TestRoomWorld.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-#include <unistd.h>
 
 using engine::Quat;
 using engine::Vec3;
@@ -26,27 +22,12 @@ namespace {
 
 constexpr float kFrame = 1.0f / 72.0f;
 
-struct Room {
-  engine::World world;
-  engine::ScriptedXRDevice* device = nullptr;
-  std::filesystem::path data = std::filesystem::temp_directory_path() / ("zov_sandbox_room_" + std::to_string(::getpid()));
+struct Room : testsupport::TestRoomWorld {
   Vec3 right{0.25f, 1.1f, 0.2f};
   Quat rightRot = Quat::identity();
 
-  Room() {
-    zovapp::GameSetupOptions o;
-    auto d = std::make_unique<engine::ScriptedXRDevice>();
-    device = d.get();
-    o.device = std::move(d);
-    o.dataDir = data;
-    EXPECT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
-    std::string error;
-    EXPECT_TRUE(zovapp::loadSceneArgument(world, "0", error)) << error;
-    key(0, false, 0);
-  }
-  ~Room() { std::filesystem::remove_all(data); }
+  Room() : TestRoomWorld("sandbox_room", kFrame) { key(0, false, 0); }
 
-  double now() const { return world.time().realtimeSinceStartup(); }
   // A key at t: head and left hand at rest, the right controller at right/rightRot.
   void key(double t, bool x, float rightGrip, float rightTrigger = 0) {
     device->timeline().addKey(t, [&](engine::TimelineFrame& f) {
@@ -57,14 +38,6 @@ struct Room {
       f.xr.hands[1].grip = rightGrip;
       f.xr.hands[1].trigger = rightTrigger;
     });
-  }
-  void runUntil(double t) {
-    while (now() < t - 1e-6) world.frame(kFrame);
-  }
-  template <class T>
-  T* find(const char* path) {
-    engine::GameObject* g = world.scene().find(path);
-    return g ? g->getComponent<T>() : nullptr;
   }
 };
 

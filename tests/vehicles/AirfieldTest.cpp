@@ -13,6 +13,8 @@
 #include "vehicles/AircraftPhysics.h"
 #include "vehicles/AirplaneController.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +30,7 @@ namespace {
 constexpr float kStep = 1.0f / 90.0f;
 
 struct Airfield {
+  testsupport::TempDir data{"airfield"};  // the save folder, outliving the world
   engine::World world;
   engine::ScriptedXRDevice* device = nullptr;
   engine::GameObject* plane = nullptr;
@@ -35,6 +38,7 @@ struct Airfield {
 
   explicit Airfield(bool thumbstick) {
     zovapp::GameSetupOptions o;
+    o.dataDir = data.path();
     auto d = std::make_unique<engine::ScriptedXRDevice>();
     device = d.get();
     o.device = std::move(d);
@@ -159,9 +163,7 @@ namespace {
 // `zov run` of the airfield scene with its timeline; the report, or null on failure.
 nlohmann::json runAirfieldTimeline(const std::string& tag, int steps) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("zov_airfield_" + tag);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testsupport::TempDir dir("airfield_" + tag);
   const fs::path report = dir / "report.json";
   std::ostringstream out, err;
   const int code = zovapp::runCommand({"--scene", "2", "--script", "content/timelines/airfield.json", "--steps",

@@ -6,6 +6,7 @@
 
 #include "app/GameSetup.h"
 #include "engine/assets/SceneManager.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@ inline std::filesystem::path contentDir() {
 }
 
 struct RangeGame {
+  testsupport::TempDir data{"range_game"};  // the save folder, outliving the world
   engine::World world;
   audiotest::RecordingBackend* sound = nullptr;
 
@@ -28,7 +30,7 @@ struct RangeGame {
     if (!dev->timeline().loadFile(contentDir() / "timelines" / timeline, error)) return false;
     zovapp::GameSetupOptions options;
     options.contentDir = contentDir();
-    options.dataDir = std::filesystem::temp_directory_path() / ("zov_range_test_" + timeline);
+    options.dataDir = data.path();
     options.device = std::move(dev);
     zovapp::setUpGameWorld(world, std::move(options));
     if (auto* audio = world.system<engine::AudioSystem>()) {

@@ -11,6 +11,7 @@
 #include "engine/destruction/MeshFracture.h"
 #include "npc/CommonNPCTriggers.h"
 #include "player/PlayerStatus.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Range {
+  testsupport::TempDir data{"range_timeline"};  // the save folder, outliving the world
   engine::World world;
   GameObject* pistol = nullptr;
   Gun* gun = nullptr;
@@ -33,7 +35,7 @@ struct Range {
     if (!dev->timeline().loadFile(contentDir() / "timelines" / "range.json", error)) return false;
     zovapp::GameSetupOptions options;
     options.contentDir = contentDir();
-    options.dataDir = fs::temp_directory_path() / "zov_range_timeline_test";
+    options.dataDir = data.path();
     options.device = std::move(dev);
     zovapp::setUpGameWorld(world, std::move(options));
     if (!engine::SceneManager::get(world)->loadSceneNow(5)) {
@@ -170,10 +172,11 @@ TEST(GunTemplates, EachGunLoadsWholeAndFiresFromItsTemplate) {
   for (const Case& c : {Case{"Pistol", false, GunType::Secondary, 12, true}, Case{"Rifle", true, GunType::Primary, 30, true},
                         Case{"Shotgun", false, GunType::Primary, 1, false}}) {
     SCOPED_TRACE(c.name);
+    const testsupport::TempDir data("gun_templates");
     engine::World world;
     zovapp::GameSetupOptions options;
     options.contentDir = contentDir();
-    options.dataDir = fs::temp_directory_path() / "zov_gun_templates_test";
+    options.dataDir = data.path();
     zovapp::setUpGameWorld(world, std::move(options));
     GameObject* t = engine::Assets::get(world)->templateObject(c.name);
     ASSERT_NE(t, nullptr);

@@ -8,6 +8,7 @@
 #include "weapons/MagazineSnapZone.h"
 #include "weapons/RechargeBarrel.h"
 #include "weapons/RechargingHandle.h"
+#include "tests/support/TempDir.h"
 
 using namespace guntest;
 namespace fs = std::filesystem;
@@ -17,6 +18,7 @@ namespace {
 // A game world with one gun template spawned at (0, 1.5, 0), held still (kinematic) as a
 // steady hand would.
 struct TemplateGun {
+  testsupport::TempDir data{"reload_template"};  // the save folder, outliving the world
   engine::World world;
   GameObject* object = nullptr;
   Gun* gun = nullptr;
@@ -24,7 +26,7 @@ struct TemplateGun {
   explicit TemplateGun(const char* name) {
     zovapp::GameSetupOptions options;
     options.contentDir = contentDir();
-    options.dataDir = fs::temp_directory_path() / "zov_reload_template_test";
+    options.dataDir = data.path();
     zovapp::setUpGameWorld(world, std::move(options));
     GameObject* t = engine::Assets::get(world)->templateObject(name);
     if (!t) return;

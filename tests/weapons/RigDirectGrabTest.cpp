@@ -8,6 +8,8 @@
 #include "engine/xr/ScriptedXRDevice.h"
 #include "interaction/XRGrabInteractable.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,10 +32,11 @@ TEST(RigDirectGrab, TheRightHandTakesTheCrossBowFromAStandAndLetsGo) {
   auto dev = std::make_unique<engine::ScriptedXRDevice>();
   std::string error;
   ASSERT_TRUE(dev->timeline().loadFile(here / "take-crossbow.json", error)) << error;
+  const testsupport::TempDir data("rig_direct_grab");
   engine::World world;
   zovapp::GameSetupOptions options;
   options.contentDir = contentDir();
-  options.dataDir = fs::temp_directory_path() / ("zov_rig_direct_grab_" + std::to_string(::getpid()));
+  options.dataDir = data.path();
   options.device = std::move(dev);
   ASSERT_TRUE(zovapp::setUpGameWorld(world, std::move(options)));
   ASSERT_TRUE(zovapp::loadSceneArgument(world, (here / "CrossBowStand.json").string(), error)) << error;
@@ -53,7 +56,6 @@ TEST(RigDirectGrab, TheRightHandTakesTheCrossBowFromAStandAndLetsGo) {
   EXPECT_GT(bow->transform().position().y, rest + 0.3f) << "it comes up with the hand";
   run(1.0);  // let go at 3.6 s
   EXPECT_FALSE(grab->isSelected);
-  fs::remove_all(fs::temp_directory_path() / ("zov_rig_direct_grab_" + std::to_string(::getpid())));
 }
 
 }  // namespace

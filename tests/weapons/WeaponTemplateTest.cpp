@@ -23,6 +23,8 @@
 #include "weapons/ZovExplosion.h"
 #include "weapons/ZovKnifePhysics.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,11 +39,12 @@ using engine::Vec3;
 constexpr float kStep = 1.0f / 90.0f;
 
 struct GameWorld {
+  testsupport::TempDir data{"weapon_templates"};  // the save folder, outliving the world
   engine::World world;
   engine::Assets* assets = nullptr;
   GameWorld() {
     zovapp::GameSetupOptions o;
-    o.dataDir = std::filesystem::temp_directory_path() / "zov_weapon_templates";
+    o.dataDir = data.path();
     EXPECT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
     assets = engine::Assets::get(world);
   }

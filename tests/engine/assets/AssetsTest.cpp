@@ -5,6 +5,8 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/runtime/World.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -81,23 +83,20 @@ class Probe final : public Component {
 class AssetsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zov_assets_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "scenes");
     fs::create_directories(dir_ / "templates");
     assets_ = &world_.addSystem<Assets>(world_, dir_);
     assets_->registry().add<Probe>();
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
   bool load(const std::string& rel, std::vector<GameObject*>& roots, std::string& error) {
     return assets_->loadObjectsFile(dir_ / rel, roots, error);
   }
 
+  const testsupport::TempDir tmp_{"assets"};  // outlives the world below
+  const fs::path dir_ = tmp_.path();
   World world_;
   Assets* assets_ = nullptr;
-  fs::path dir_;
 };
 
 const char* kRoom = R"({"objects": [
@@ -213,6 +212,55 @@ TEST_F(AssetsFixture, BadFilesFailWithPathAndLeaveNothing) {
     EXPECT_NE(error.find("Bad.json"), std::string::npos) << error;
     EXPECT_EQ(world_.scene().objectCount(), before) << "half-loaded objects left behind for " << c.text.substr(0, 200);
     EXPECT_EQ(world_.scene().find("X"), nullptr);
+  }
+}
+
+// The file's root: a scene's object list (empty is a valid, empty scene) or a template's one
+// object. Any other shape is refused by name, never read as an empty list.
+TEST_F(AssetsFixture, FileRootsOtherThanAnObjectListOrOneRootAreRefused) {
+  struct Case {
+    const char* text;
+    const char* expect;  // substring of the error; null: loads, with `roots` root objects
+    size_t roots;
+  };
+  const Case cases[] = {
+      {R"({"objects": []})", nullptr, 0},
+      {R"({"name": "Room", "objects": [{"name": "X"}]})", nullptr, 1},
+      {R"({"root": {"name": "X"}})", nullptr, 1},
+      {"", "malformed JSON", 0},
+      {"{}", R"(expected "objects": [...] or "root": {...})", 0},
+      {"[]", R"(expected "objects": [...] or "root": {...})", 0},
+      {"null", R"(expected "objects": [...] or "root": {...})", 0},
+      {R"("objects")", R"(expected "objects": [...] or "root": {...})", 0},
+      {R"({"object": [{"name": "X"}]})", R"(expected "objects": [...] or "root": {...})", 0},
+      {R"({"objects": null})", "objects: expected an array of objects, got null", 0},
+      {R"({"objects": {"name": "X"}})", "objects: expected an array of objects, got object", 0},
+      {R"({"objects": [null]})", "objects[0]: expected an object", 0},
+      {R"({"objects": [{"name": "A"}, 3]})", "objects[1]: expected an object", 0},
+      {R"({"root": null})", "root: expected an object, got null", 0},
+      {R"({"root": []})", "root: expected an object, got array", 0},
+      {R"({"root": [{"name": "X"}]})", "root: expected an object, got array", 0},
+      {R"({"root": "X"})", "root: expected an object, got string", 0},
+      {R"({"objects": [{"name": "A"}], "root": {"name": "X"}})", R"(both "objects" and "root")", 0},
+      {R"({"objects": [], "root": {"name": "X"}})", R"(both "objects" and "root")", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write("scenes/Root.json", c.text);
+    const size_t before = world_.scene().objectCount();
+    std::vector<GameObject*> roots;
+    std::string error;
+    const bool ok = load("scenes/Root.json", roots, error);
+    if (!c.expect) {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_EQ(roots.size(), c.roots);
+      for (GameObject* r : roots) world_.scene().destroyImmediate(r);
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("Root.json: "), std::string::npos) << error;
+    EXPECT_NE(error.find(c.expect), std::string::npos) << "error: " << error << "\nwanted: " << c.expect;
+    EXPECT_EQ(world_.scene().objectCount(), before) << "nothing left behind";
   }
 }
 

@@ -11,6 +11,8 @@
 #include "engine/runtime/World.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,9 +32,6 @@ constexpr float kFrame = 0.01f;  // s of real time per frame
 class AudioFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zov_audio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "scenes");
     fs::create_directories(dir_ / "templates");
     audio_ = &world_.addSystem<AudioSystem>(world_);
@@ -41,7 +40,6 @@ class AudioFixture : public ::testing::Test {
     assets_ = &world_.addSystem<Assets>(world_, dir_);
     registerAudioComponents(assets_->registry());
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   AudioSource& source(const char* name = "S", const char* clip = "second") {
     GameObject& g = world_.scene().createObject(name);
@@ -60,10 +58,11 @@ class AudioFixture : public ::testing::Test {
     return assets_->loadObjectsFile(dir_ / "scenes/S.json", roots, error);
   }
 
+  const testsupport::TempDir tmp_{"audio"};  // outlives the world below
+  const fs::path dir_ = tmp_.path();
   World world_;
   AudioSystem* audio_ = nullptr;
   Assets* assets_ = nullptr;
-  fs::path dir_;
 };
 
 struct DurationCase {

@@ -5,6 +5,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -15,9 +17,7 @@
 namespace fs = std::filesystem;
 
 TEST(GameAudio, SceneSoundsPlayByNameInAHeadlessRunWithoutOpenAL) {
-  const fs::path dir = fs::temp_directory_path() / "zov_game_audio";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testsupport::TempDir dir("game_audio");
   std::ofstream(dir / "Sounds.json") << R"({"objects": [
     {"name": "Mixer", "components": [{"type": "AudioMixer"}]},
     {"name": "Radio", "position": [0, 1.7, 4],
@@ -25,7 +25,9 @@ TEST(GameAudio, SceneSoundsPlayByNameInAHeadlessRunWithoutOpenAL) {
     {"name": "Shot", "components": [{"type": "AudioSource", "clip": "gunshot"}]},
     {"name": "Head", "tag": "MainCamera", "position": [0, 1.7, 0]}]})";
   engine::World w;
-  ASSERT_TRUE(zovapp::setUpGameWorld(w, {}));
+  zovapp::GameSetupOptions o;
+  o.dataDir = dir / "data";
+  ASSERT_TRUE(zovapp::setUpGameWorld(w, std::move(o)));
   std::string error;
   ASSERT_TRUE(zovapp::loadSceneArgument(w, (dir / "Sounds.json").string(), error)) << error;
   auto* radio = w.scene().find("Radio")->getComponent<engine::AudioSource>();
@@ -40,5 +42,4 @@ TEST(GameAudio, SceneSoundsPlayByNameInAHeadlessRunWithoutOpenAL) {
   EXPECT_NEAR(radio->attenuation(), 0.25f, 1e-5f) << "heard from the head, 4 m away";
   EXPECT_EQ(w.log().errorCount(), 0u);
   EXPECT_EQ(dlopen("libopenal.so.1", RTLD_NOW | RTLD_NOLOAD), nullptr) << "a headless run loads no OpenAL";
-  fs::remove_all(dir);
 }

@@ -5,6 +5,8 @@
 #include "engine/audio/WavFile.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -196,8 +198,7 @@ TEST(WavFile, BadFilesGiveOneClearError) {
 }
 
 TEST(AudioAssets, ContentClipsByNameAreReadOnceWithinTheRules) {
-  const fs::path dir = fs::temp_directory_path() / "zov_audio_assets_test";
-  fs::remove_all(dir);
+  const testsupport::TempDir dir("audio_assets");
   fs::create_directories(dir / "sounds");
   std::ofstream(dir / "sounds/beep.wav", std::ios::binary) << writeWav(*audiotest::tone("beep", 0.25));
   std::ofstream(dir / "sounds/broken.wav", std::ios::binary) << std::string("RIFF\x04\x00\x00\x00WAVE", 12);
@@ -227,5 +228,4 @@ TEST(AudioAssets, ContentClipsByNameAreReadOnceWithinTheRules) {
     EXPECT_EQ(assets.clip(b.name), nullptr);
     EXPECT_EQ(assets.lastError(), b.error);
   }
-  fs::remove_all(dir);
 }

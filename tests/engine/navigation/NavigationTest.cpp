@@ -14,6 +14,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/runtime/World.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -268,9 +270,8 @@ namespace {
 // Two small scene files of our own (the shipped scenes change with the game): a room with a
 // table in the middle, and an empty floor.
 struct SceneFiles {
-  std::filesystem::path dir;
+  testsupport::TempDir dir{"nav_test"};
   SceneFiles() {
-    dir = std::filesystem::temp_directory_path() / ("zov-nav-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "Table.json") << R"({"name": "Table", "objects": [
       {"name": "Floor", "position": [0, -0.1, 0], "components": [{"type": "BoxCollider", "size": [12, 0.2, 12]}]},
@@ -280,10 +281,6 @@ struct SceneFiles {
     std::ofstream(dir / "scenes" / "Open.json") << R"({"name": "Open", "objects": [
       {"name": "Floor", "position": [0, -0.1, 0], "components": [{"type": "BoxCollider", "size": [12, 0.2, 12]}]}]})";
   }
-  ~SceneFiles() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
 };
 
 }  // namespace
@@ -291,7 +288,7 @@ struct SceneFiles {
 TEST(NavigationSystem, BakesEachLoadedSceneOnceAndWalksRoundTheTable) {
   SceneFiles files;
   World world;
-  Assets& assets = world.addSystem<Assets>(world, files.dir);
+  Assets& assets = world.addSystem<Assets>(world, files.dir.path());
   registerPhysicsComponents(assets.registry());
   registerNavigationComponents(assets.registry());
   world.addSystem<PhysicsWorld>(world);
@@ -332,7 +329,7 @@ TEST(NavigationSystem, BakesEachLoadedSceneOnceAndWalksRoundTheTable) {
 TEST(NavigationSystem, FollowingScenesBakesAtLoadNotInAFrame) {
   SceneFiles files;
   World world;
-  Assets& assets = world.addSystem<Assets>(world, files.dir);
+  Assets& assets = world.addSystem<Assets>(world, files.dir.path());
   registerPhysicsComponents(assets.registry());
   world.addSystem<PhysicsWorld>(world);
   NavigationSystem& nav = world.addSystem<NavigationSystem>(world);

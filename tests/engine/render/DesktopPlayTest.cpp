@@ -9,6 +9,8 @@
 #include "engine/xr/DesktopXRDevice.h"
 #include "interaction/ZovGrabInteractable.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +23,7 @@ using E = DesktopInputEvent;
 constexpr float kFrame = 1.0f / 90.0f;
 
 struct DesktopPlay {
+  testsupport::TempDir data{"desktop_play"};  // the save folder, outliving the world
   World world;
   DesktopXRDevice* device = nullptr;
 
@@ -28,6 +31,7 @@ struct DesktopPlay {
     auto d = std::make_unique<DesktopXRDevice>();
     device = d.get();
     zovapp::GameSetupOptions o;
+    o.dataDir = data.path();
     o.device = std::move(d);
     return zovapp::setUpGameWorld(world, std::move(o)) && SceneManager::get(world)->loadSceneNow(0);
   }

@@ -15,6 +15,8 @@
 #include "interaction/ZovGrabInteractable.h"
 
 #include <nlohmann/json.hpp>
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,9 +78,7 @@ struct Aim {
 TEST(RecordReplay, ADesktopSessionReplaysHeadlessToTheSameEndPoses) {
   std::string reason;
   if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
-  const fs::path dir = fs::temp_directory_path() / ("zov_record_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testsupport::TempDir dir("record");
 
   // Where the box stands in tracking space at the start (the rig stands still).
   Vec3 box, boxWorld;
@@ -153,5 +153,4 @@ TEST(RecordReplay, ADesktopSessionReplaysHeadlessToTheSameEndPoses) {
   };
   const Vec3 end = boxIn(a);
   EXPECT_GT(distance(end, Vec3{boxWorld.x, 0, boxWorld.z}), 0.05f) << "thrown";
-  fs::remove_all(dir);
 }

@@ -15,6 +15,8 @@
 #include "engine/render/Skinning.h"
 #include "engine/runtime/World.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,6 +158,69 @@ TEST(ParticleSystem, CopyOfAPlayingSystemCarriesOnAndRenderersKeepTheirSharedMat
   EXPECT_EQ(ps.particleCount(), 33);
   // The copy's renderer draws the same shared asset (it lies outside the copied tree).
   EXPECT_EQ(&copy.getComponent<MeshRenderer>()->drawnMaterial(), &asset.material);
+}
+
+// A looping flash (a burst per 1 s cycle and a steady rate) turned off by its component or by
+// its object: nothing emitted, simulated or left over while off, play() then ignored; turned
+// on again it starts a fresh cycle from its seed, or stays stopped without playOnAwake.
+TEST(ParticleSystem, DisabledEmitsNothingAndEnablingStartsAFreshCycle) {
+  struct Case {
+    const char* name;
+    bool byObject;     // deactivate the object, else disable the component
+    bool playOnAwake;
+    bool playWhileOff;  // call play() while off
+  };
+  const Case cases[] = {
+      {"component, play on awake", false, true, false},
+      {"object, play on awake", true, true, false},
+      {"object, play called while off", true, true, true},
+      {"component, no play on awake", false, false, true},
+  };
+  const float dt = 1.0f / 90.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    GameObject& g = w.scene().createObject("Flash");
+    auto& ps = g.addComponent<ParticleSystem>();
+    ps.playOnAwake = c.playOnAwake;
+    ps.burstCount = 4;
+    ps.emissionRate = 9;
+    ps.duration = 1;
+    ps.startLifetime = 10;
+    ps.shapeAngle = 30;
+    ps.play();
+    runFrames(w, 1);
+    ASSERT_EQ(ps.particleCount(), 4);
+    std::vector<Vec3> firstVelocities;
+    for (const Particle& p : ps.particles()) firstVelocities.push_back(p.velocity);
+    runFrames(w, 44);  // half a cycle: the burst and 4 by the rate
+    ASSERT_EQ(ps.particleCount(), 8);
+
+    const auto setOn = [&](bool on) { c.byObject ? g.setActive(on) : ps.setEnabled(on); };
+    setOn(false);
+    EXPECT_FALSE(ps.isPlaying());
+    EXPECT_EQ(ps.particleCount(), 0) << "live particles go with the system";
+    if (c.playWhileOff) ps.play();
+    runFrames(w, 90);  // a whole cycle off: its burst and rate would have emitted
+    EXPECT_EQ(ps.particleCount(), 0);
+    EXPECT_FALSE(ps.isPlaying());
+
+    setOn(true);
+    runFrames(w, 1);
+    if (!c.playOnAwake) {
+      EXPECT_FALSE(ps.isPlaying());
+      EXPECT_EQ(ps.particleCount(), 0);
+      continue;
+    }
+    EXPECT_TRUE(ps.isPlaying());
+    ASSERT_EQ(ps.particleCount(), 4) << "a fresh burst, none carried over";
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(ps.particles()[i].age, dt, 1e-6f);
+      EXPECT_EQ(ps.particles()[i].velocity, firstVelocities[i]) << "the sequence restarts from the seed";
+    }
+    runFrames(w, 44);
+    EXPECT_EQ(ps.particleCount(), 8) << "the rate counts from the new cycle's start";
+  }
 }
 
 TEST(Material, KeywordsTurnOnAndOffOnce) {
@@ -370,21 +435,18 @@ TEST(EffectGeometry, LineRibbonsFaceTheEyeWithTheirWidthAndParticleQuadsFade) {
 class RenderScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zov_render_state_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     assets_ = &world_.addSystem<Assets>(world_, dir_);
     registerRenderComponents(assets_->registry());
   }
-  void TearDown() override { fs::remove_all(dir_); }
   bool load(const std::string& text, std::string& error) {
     std::ofstream(dir_ / "scene.json") << text;
     std::vector<GameObject*> roots;
     return assets_->loadObjectsFile(dir_ / "scene.json", roots, error);
   }
+  const testsupport::TempDir tmp_{"render_state"};  // outlives the world below
+  const fs::path dir_ = tmp_.path();
   World world_;
   Assets* assets_ = nullptr;
-  fs::path dir_;
 };
 
 TEST_F(RenderScene, LoadsEveryRenderComponentFromAFile) {

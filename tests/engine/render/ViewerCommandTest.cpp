@@ -13,6 +13,8 @@
 #include "tests/engine/xr/runtime/TestXRRuntime.h"
 
 #include <dlfcn.h>
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,7 +69,7 @@ TEST(PlayCommand, WithoutASceneItOpensTheListsFirstScene) {
   }
   std::string reason;
   if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
-  const fs::path data = fs::temp_directory_path() / ("zov_play_first_" + std::to_string(::getpid()));
+  const testsupport::TempDir data("play_first");
   int opened = -1;
   std::ostringstream out, err;
   EXPECT_EQ(zovapp::playCommand({"--frames", "3", "--data-dir", data.string()}, out, err,
@@ -77,7 +79,6 @@ TEST(PlayCommand, WithoutASceneItOpensTheListsFirstScene) {
             0)
       << err.str();
   EXPECT_EQ(opened, 8);
-  fs::remove_all(data);
 }
 
 TEST(PlayCommand, BadOptionsAreUsageErrors) {
@@ -105,7 +106,7 @@ TEST(PlayCommand, PlaysInTheTestHeadsetUnderXvfb) {
   ASSERT_NE(stats, nullptr);
   EnvGuard runtimeJson("XR_RUNTIME_JSON");
   setenv("XR_RUNTIME_JSON", ZOV_TEST_XR_RUNTIME_JSON, 1);
-  const fs::path dir = fs::temp_directory_path() / ("zov_play_xr_" + std::to_string(::getpid()));
+  const testsupport::TempDir dir("play_xr");
   std::ostringstream out, err;
   EXPECT_EQ(zovapp::playCommand({"--xr", "--scene", "0", "--frames", "30", "--data-dir", (dir / "data").string()}, out, err),
             0)
@@ -117,19 +118,20 @@ TEST(PlayCommand, PlaysInTheTestHeadsetUnderXvfb) {
   EXPECT_EQ(s.layersLastFrame, 1);
   EXPECT_GT(s.imagesReleased, 40) << "both eyes submitted every frame";
   EXPECT_EQ(s.imagesDrawn, s.imagesReleased) << "the scene drawn into every eye image";
-  fs::remove_all(dir);
 }
 
 TEST(Screenshot, TestRoomRendersToAPngWithoutADisplay) {
   pinGraphicsDrivers();
   EnvGuard d("DISPLAY");
   unsetenv("DISPLAY");
+  const testsupport::TempDir data("shot");
   engine::World world;
   zovapp::GameSetupOptions o;
+  o.dataDir = data.path();
   ASSERT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
   ASSERT_TRUE(engine::SceneManager::get(world)->loadSceneNow(0));
   for (int i = 0; i < 10; ++i) world.frame(1.0f / 90.0f);
-  const fs::path file = fs::temp_directory_path() / ("zov_shot_" + std::to_string(::getpid()) + ".png");
+  const fs::path file = data / "shot.png";
   std::string error;
   if (!zovapp::renderScreenshot(world, file.string(), 320, 200, error)) {
     if (error.find("OpenGL") != std::string::npos || error.find("SDL") != std::string::npos)
@@ -196,9 +198,10 @@ TEST(Screenshot, CharacterYardDrawsTheBodyItsFaintTwinAndTheSphere) {
   pinGraphicsDrivers();
   EnvGuard d("DISPLAY");
   unsetenv("DISPLAY");
+  const testsupport::TempDir data("yard_shot");
   engine::World world;
   zovapp::GameSetupOptions o;
-  o.dataDir = fs::temp_directory_path() / ("zov_yard_shot_" + std::to_string(::getpid()));
+  o.dataDir = data.path();
   ASSERT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
   ASSERT_TRUE(engine::SceneManager::get(world)->loadSceneNow(4));
   for (int i = 0; i < 45; ++i) world.frame(1.0f / 90.0f);
@@ -238,5 +241,4 @@ TEST(Screenshot, CharacterYardDrawsTheBodyItsFaintTwinAndTheSphere) {
   EXPECT_GT(twinDiff.pixels, 150) << "the twin is drawn too";
   EXPECT_LT(twinDiff.meanChange, 0.6 * bodyDiff.meanChange) << "but faint: it changes the picture less";
   EXPECT_GT(sphereDiff.pixels, 20) << "the sphere shows at the feet";
-  fs::remove_all(fs::temp_directory_path() / ("zov_yard_shot_" + std::to_string(::getpid())));
 }

@@ -13,6 +13,8 @@
 #include "engine/xr/DesktopXRDevice.h"
 
 #include <SDL2/SDL.h>
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,10 +54,12 @@ void pushMotion(int x, int y, int dx, int dy) {
 TEST(ViewerInput, ClickCapturesThenKeysAndButtonsDriveTheHeadsetUntilEsc) {
   std::string reason;
   if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
+  const testsupport::TempDir data("viewer_input");
   World world;
   auto d = std::make_unique<DesktopXRDevice>();
   DesktopXRDevice* device = d.get();
   zovapp::GameSetupOptions o;
+  o.dataDir = data.path();
   o.device = std::move(d);
   ASSERT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
   ASSERT_TRUE(SceneManager::get(world)->loadSceneNow(0));
@@ -117,10 +121,12 @@ TEST(ViewerInput, ClickCapturesThenKeysAndButtonsDriveTheHeadsetUntilEsc) {
 TEST(ViewerInput, TheCapturedMouseAimsWithTheViewCentreAndItsLeftButtonPressesAMenuButton) {
   std::string reason;
   if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
+  const testsupport::TempDir data("viewer_input");
   World world;
   auto d = std::make_unique<DesktopXRDevice>();
   DesktopXRDevice* device = d.get();
   zovapp::GameSetupOptions o;
+  o.dataDir = data.path();
   o.device = std::move(d);
   ASSERT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
   ASSERT_TRUE(SceneManager::get(world)->loadSceneNow(0));

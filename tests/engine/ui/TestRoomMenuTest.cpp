@@ -1,7 +1,6 @@
 // The test room's menu played as a player would: the right controller's ray on "Half speed"
 // and a trigger pull halve the time scale (the slider shows it), and the right fingertip pushed
 // into the snap-turn box switches snap turning off, once, however long it stays there.
-#include "app/GameSetup.h"
 #include "engine/math/Quat.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
@@ -11,52 +10,32 @@
 #include "engine/ui/Toggle.h"
 #include "engine/xr/ScriptedXRDevice.h"
 #include "player/PlayerController.h"
+#include "tests/support/TestRoomWorld.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-#include <unistd.h>
 
 using engine::Quat;
 using engine::Vec3;
 
 namespace {
 
-struct Room {
-  engine::World world;
-  engine::ScriptedXRDevice* device = nullptr;
-  std::filesystem::path data = std::filesystem::temp_directory_path() / ("zov_menu_room_" + std::to_string(::getpid()));
+struct Room : testsupport::TestRoomWorld {
   engine::Canvas* canvas = nullptr;
   engine::Slider* timeScale = nullptr;
   engine::Toggle* snap = nullptr;
   PlayerController* player = nullptr;
 
-  Room() {
-    zovapp::GameSetupOptions o;
-    auto d = std::make_unique<engine::ScriptedXRDevice>();
-    device = d.get();
-    o.device = std::move(d);
-    o.dataDir = data;
-    EXPECT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
-    std::string error;
-    EXPECT_TRUE(zovapp::loadSceneArgument(world, "0", error)) << error;
-    auto find = [&](const char* path) { return world.scene().find(path); };
-    if (auto* g = find("TestMenu")) canvas = g->getComponent<engine::Canvas>();
-    if (auto* g = find("TestMenu/TimeScale")) timeScale = g->getComponent<engine::Slider>();
-    if (auto* g = find("TestMenu/SnapTurn")) snap = g->getComponent<engine::Toggle>();
-    if (auto* g = find("Player")) player = g->getComponent<PlayerController>();
+  Room() : TestRoomWorld("menu_room") {
+    canvas = find<engine::Canvas>("TestMenu");
+    timeScale = find<engine::Slider>("TestMenu/TimeScale");
+    snap = find<engine::Toggle>("TestMenu/SnapTurn");
+    player = find<PlayerController>("Player");
   }
-  ~Room() { std::filesystem::remove_all(data); }
 
   void rest(engine::TimelineFrame& f) const {
     f.xr.head = {{0, 1.7f, 0}, Quat::identity()};
     f.xr.hands[0].pose = {{-0.25f, 1.1f, 0.2f}, Quat::identity()};
     f.xr.hands[1].pose = {{0.25f, 1.1f, 0.2f}, Quat::identity()};
-  }
-  // Frames of 1/90 s real time until the device's time reaches t.
-  void runUntil(double t) {
-    while (world.time().realtimeSinceStartup() < t - 1e-6) world.frame(1.0f / 90);
   }
   Vec3 worldOf(const char* path) {
     const auto* e = world.scene().find(path)->getComponent<engine::UIElement>();

@@ -26,6 +26,8 @@
 #include "player/PlayerStatus.h"
 #include "player/VRRig.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -47,15 +49,6 @@ constexpr const char* kMenu = "HubMenu";
 constexpr const char* kSettings = "HubMenu/Content/Pages/Settings";
 constexpr const char* kCampaign = "HubMenu/Content/Pages/Campaign";
 
-fs::path testFolder(const char* tag) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path p = fs::temp_directory_path() /
-               ("zov_hub_" + std::string(tag) + "_" + std::to_string(::getpid()) + "_" + info->name());
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
-
 std::vector<char> fileBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::vector<char>(std::istreambuf_iterator<char>(in), {});
@@ -70,9 +63,9 @@ SaveDataContainer readSave(const fs::path& file) {
 
 // The game world on the hub, with a save folder of its own (optionally holding a save first).
 struct Hub {
+  testsupport::TempDir data{"hub_data"};  // declared first: it outlives the world
   engine::World world;
   engine::ScriptedXRDevice* device = nullptr;
-  fs::path data = testFolder("data");
 
   explicit Hub(const std::optional<SaveDataContainer>& save = std::nullopt) {
     if (save) {
@@ -84,7 +77,7 @@ struct Hub {
     auto d = std::make_unique<engine::ScriptedXRDevice>();
     device = d.get();
     o.device = std::move(d);
-    o.dataDir = data;
+    o.dataDir = data.path();
     EXPECT_TRUE(zovapp::setUpGameWorld(world, std::move(o)));
     std::string error;
     EXPECT_TRUE(zovapp::loadSceneArgument(world, std::to_string(kHub), error)) << error;
@@ -94,7 +87,6 @@ struct Hub {
       f.xr.hands[1].pose = {{0.25f, 1.1f, 0.2f}, Quat::identity()};
     });
   }
-  ~Hub() { fs::remove_all(data); }
 
   fs::path saveFile() const { return data / "container.zov"; }
   // An object by path from an active root, inactive objects below it included (the menu's
@@ -403,7 +395,7 @@ TEST(HubScene, ASceneLoaderLoadsAfterItsDelayOnce) {
 }
 
 TEST(HubScene, TheHubTimelineEntersLevelOneWithTheNewSettingsSaved) {
-  const fs::path dir = testFolder("timeline");
+  const testsupport::TempDir dir("hub_timeline");
   const fs::path report = dir / "report.json";
   std::ostringstream out, err;
   const int code = zovapp::runCommand({"--scene", "8", "--script", "content/timelines/hub.json", "--data-dir", (dir / "data").string(),
@@ -437,5 +429,4 @@ TEST(HubScene, TheHubTimelineEntersLevelOneWithTheNewSettingsSaved) {
   EXPECT_NEAR(saved.playerInformation->playerHeight, 1.9f, 1e-5f);
   EXPECT_FALSE(saved.playerInformation->snapTurn);
   EXPECT_EQ(saved.playerInformation->rotationSpeed, 0.45f);
-  fs::remove_all(dir);
 }

@@ -14,6 +14,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "interaction/InteractionComponents.h"
 #include "player/PlayerComponents.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,7 @@ fs::path contentDir() {
 }
 
 struct Demo {
+  testsupport::TempDir data{"demo_timeline"};  // the save folder, outliving the world
   engine::World world;
   GameObject* player = nullptr;
   GameObject* box = nullptr;
@@ -41,7 +43,7 @@ struct Demo {
     if (!dev->timeline().loadFile(contentDir() / "timelines" / "demo.json", error)) return false;
     zovapp::GameSetupOptions options;
     options.contentDir = contentDir();
-    options.dataDir = fs::temp_directory_path() / "zov_demo_timeline_test";
+    options.dataDir = data.path();
     options.device = std::move(dev);
     zovapp::setUpGameWorld(world, std::move(options));
     if (!engine::SceneManager::get(world)->loadSceneNow(0)) {

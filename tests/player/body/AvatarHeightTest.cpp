@@ -14,6 +14,7 @@
 #include "player/PlayerComponents.h"
 #include "player/VRRig.h"
 #include "tests/game/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,6 @@ std::string sceneWithAvatar() {
 class AvatarSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = gametest::makeTempDir("avatar");
     fs::create_directories(dir_ / "content" / "scenes");
     fs::create_directories(dir_ / "data");
     gametest::writeText(dir_ / "content" / "scenes" / "A.json", sceneWithAvatar());
@@ -131,7 +131,6 @@ class AvatarSettings : public ::testing::Test {
     registerHumanoidComponents(assets.registry());
     scenes_ = &world_.addSystem<engine::SceneManager>(world_, std::vector<std::string>{"scenes/A.json", "scenes/B.json"});
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void writeSave(float height) {
     SaveDataContainer c = SaveDataContainer::withDefaults();
@@ -148,8 +147,9 @@ class AvatarSettings : public ::testing::Test {
     return a && a->avatar() ? a->avatar()->name : "";
   }
 
+  const testsupport::TempDir tmp_{"avatar"};  // outlives the world below
+  const fs::path dir_ = tmp_.path();
   engine::World world_;
-  fs::path dir_;
   engine::SceneManager* scenes_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "player/PlayerComponents.h"
 #include "player/PlayerController.h"
 #include "tests/game/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -42,7 +43,6 @@ const char* kLevel = R"({"objects": [
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = gametest::makeTempDir("locomotion");
     fs::create_directories(dir_ / "content" / "scenes");
     fs::create_directories(dir_ / "data");
     gametest::writeText(dir_ / "content" / "scenes" / "Hub.json", kHub);
@@ -59,7 +59,6 @@ class SettingsTest : public ::testing::Test {
     registerPlayerComponents(assets.registry());
     scenes_ = &world_.addSystem<SceneManager>(world_, std::vector<std::string>{"scenes/Hub.json", "scenes/Level.json"});
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void writeSave(bool snapTurn, float rotationSpeed) {
     SaveDataContainer c = SaveDataContainer::withDefaults();
@@ -73,8 +72,9 @@ class SettingsTest : public ::testing::Test {
   PlayerController& controller() { return *world_.scene().findWithTag("Player")->getComponent<PlayerController>(); }
   GameData& gameData() { return *world_.scene().findWithTag("GameData")->getComponent<GameData>(); }
 
+  const testsupport::TempDir tmp_{"locomotion"};  // outlives the world below
+  const fs::path dir_ = tmp_.path();
   World world_;
-  fs::path dir_;
   SceneManager* scenes_ = nullptr;
 };
 

@@ -11,6 +11,8 @@
 #include "player/PlayerStatus.h"
 #include "tests/core/FieldNames.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -59,13 +61,14 @@ class StatusProbe final : public Component {
 };
 
 struct Room {
+  testsupport::TempDir data{"player_status"};  // the save folder, outliving the world
   World world;
   int loads = 0;
   StatusProbe* probe = nullptr;
   Room() {
     zovapp::GameSetupOptions options;
     options.contentDir = zovapp::findContentDir();
-    options.dataDir = fs::temp_directory_path() / "zov_player_status_test";
+    options.dataDir = data.path();
     zovapp::setUpGameWorld(world, std::move(options));
     SceneManager* sm = SceneManager::get(world);
     EXPECT_TRUE(sm->loadSceneNow(0));

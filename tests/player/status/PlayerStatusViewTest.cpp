@@ -11,6 +11,8 @@
 #include "engine/scene/GameObject.h"
 #include "player/PlayerStatus.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,10 +58,11 @@ TEST(PlayerStatusView, TheOverlaysShowInTheHeadView) {
   std::string reason;
   if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
   pinGraphicsDrivers();
+  const testsupport::TempDir data("player_status_view");
   World world;
   zovapp::GameSetupOptions options;
   options.contentDir = zovapp::findContentDir();
-  options.dataDir = fs::temp_directory_path() / "zov_player_status_view_test";
+  options.dataDir = data.path();
   zovapp::setUpGameWorld(world, std::move(options));
   ASSERT_TRUE(SceneManager::get(world)->loadSceneNow(0));
   world.frame(1.0f / 90.0f);
@@ -97,10 +100,11 @@ TEST(PlayerStatusView, AtFullHealthThePictureIsAsWithoutOverlays) {
   std::string reason;
   if (!ensureTestDisplay(reason)) GTEST_SKIP() << "no display: " << reason;
   pinGraphicsDrivers();
+  const testsupport::TempDir data("player_status_view");
   World world;
   zovapp::GameSetupOptions options;
   options.contentDir = zovapp::findContentDir();
-  options.dataDir = fs::temp_directory_path() / "zov_player_status_view_test";
+  options.dataDir = data.path();
   zovapp::setUpGameWorld(world, std::move(options));
   ASSERT_TRUE(SceneManager::get(world)->loadSceneNow(0));
   world.frame(1.0f / 90.0f);
