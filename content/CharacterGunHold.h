@@ -6,6 +6,13 @@
 // and a FixedJoint on it ties it to the bone with breakForce / breakTorque, so a hard knock or
 // the player's pull takes it out of the hand. Once done it does nothing more; a character
 // without the bone (or a missing gun) logs one error line and carries nothing.
+//
+// Aim: the brain's CombatAnimator turns the animated hand to look at its target, and the gun
+// fires along its own forward axis, so `localEuler` is the turn from the physical hand bone to
+// where the animated hand points while aiming. The physical hand does not reach the animated
+// hand's turn (it settles about 38 degrees up and to the left of it, steadily, at any range), so
+// the gunman template sets `localEuler` to that measured offset; with it the gun points within
+// about 2 degrees of the target at 9 m.
 #include "engine/math/Vec3.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
