@@ -4,8 +4,13 @@
 // built the body, so this runs at its first update: the gun object is placed at `localPosition`
 // and `localEuler` in the hand bone's frame, detached from the character (it is its own body),
 // and a FixedJoint on it ties it to the bone with breakForce / breakTorque, so a hard knock or
-// the player's pull takes it out of the hand. Once done it does nothing more; a character
-// without the bone (or a missing gun) logs one error line and carries nothing.
+// the player's pull takes it out of the hand. The gun's colliders ignore the character's own:
+// it sits inside the hand and against the forearm, and those contacts would push it about
+// every step (and made the run depend on the order of the per-step callbacks). For its first
+// `settleTime` the joint cannot break: the body is built in its rest pose and its trackers
+// swing the arm into the animated pose then, faster than a held gun is ever pulled later.
+// Once the limits are set it does nothing more; a character without the bone (or a missing
+// gun) logs one error line and carries nothing.
 //
 // Aim: the brain's CombatAnimator turns the animated hand to look at its target, and the gun
 // fires along its own forward axis, so `localEuler` is the turn from the physical hand bone to
@@ -25,6 +30,7 @@ class CharacterGunHold final : public engine::Component {
  public:
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
+  void onUpdate() override;
 
   engine::Ref<engine::GameObject> gun;  // the carried gun (a child of the character in the template)
   std::string bone = "RightHand";       // physical bone that holds it
@@ -32,4 +38,7 @@ class CharacterGunHold final : public engine::Component {
   engine::Vec3 localEuler{0, 0, 0};              // degrees, in the bone's frame
   float breakForce = 600;   // N
   float breakTorque = 120;  // N m
+  float settleTime = 0.5f;  // s of game time before the break limits apply
+  float heldFor = 0;        // s since the gun was put into the hand
+  bool limitsSet = false;   // the break limits apply
 };

@@ -15,6 +15,11 @@ class CombatAnimator;
 
 namespace npckind {
 
+// Per-frame order of every kind's brain: before the parts it drives through their flags in the
+// same callback point (the combat arms, the carried gun's shot request, the animator's
+// "Boxing"), so they act on this frame's decision whatever the order of creation.
+inline constexpr int kBrainExecutionOrder = -1;
+
 // The animator of the brain's rig (the animated model's), or null before the rig is known.
 engine::Animator* animatorOf(const BaseNPCLogic& brain);
 // The CombatAnimator on the rig's animated model, or null.
