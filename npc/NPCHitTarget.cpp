@@ -4,6 +4,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "npc/CommonNPCTriggers.h"
+#include "player/PlayerLayers.h"
 
 using namespace engine;
 
@@ -20,8 +21,12 @@ void NPCHitTarget::onFirstUpdate() {
   commonNPCTriggers = outermost;
 }
 
+bool NPCHitTarget::canStrike(const GameObject& other, const Rigidbody* body) {
+  return body && other.layer() != kCharacterBodyLayer && other.layer() != kPlayerBodyLayer;
+}
+
 void NPCHitTarget::onContactBegin(const Contact& contact) {
   CommonNPCTriggers* target = commonNPCTriggers.get();
-  if (!target || !contact.gameObject || contact.gameObject->layer() == kCharacterBodyLayer) return;
+  if (!target || !contact.gameObject || !canStrike(*contact.gameObject, contact.rigidbody)) return;
   target->OnNPCGotHit(contact, transform());
 }

@@ -102,6 +102,16 @@ void ZovActiveRagdollCreator::CreateActiveRagdoll() {
     hipPhysical = hips;
     ConfigurableJoint& hj = hips->addComponent<ConfigurableJoint>();
     lockLinear(hj);
+    // The free angular z is this body's vertical, the locked x and y its right and forward (in
+    // the hips' own frame): the skeleton turns about the upright to face where the animated
+    // model faces while the main body keeps its heading, and leans only as the main body leans,
+    // so the upright tracker holds the whole upper body. With the joint's default frame the free
+    // axis would be the forward one: the skeleton could not turn, and a character walking away
+    // from the heading it was placed with twisted against its own spine and folded over.
+    const Quat toHips = hips->transform().rotation().inverse();
+    const Vec3 up = toHips * self.up(), right = toHips * self.right();
+    hj.setAxis(right);
+    hj.secondaryAxis = cross(up, right);  // x cross y = up
     hj.angularXMotion = hj.angularYMotion = ConfigurableJointMotion::Locked;
     hj.setConnectedBody(main);
     hj.apply();

@@ -181,13 +181,19 @@ void ZovActiveRagdollPhysics::onUpdate() {
   PositionTracker* third = positionTrackers[2].get();
   if (!third) return;
   if (third->Local != trackLocal) SetTransformTrackerlocal(trackLocal);
-  // The bone trackers' gains never change, so once strength is below 1 this runs every frame
-  // and the upright gains follow strength; at exactly 1 they keep their last values.
+  // The bone trackers' gains never change, so the comparison holds exactly while strength is
+  // below 1: a character that was just hit is held up by weakened gains that climb back with
+  // its strength. Back at full strength the designer's upright gains return: keeping the last
+  // weakened values would leave a rig tuned stiffer than kUprightProportional weak for good
+  // after its first hit, so that every later bump could tip it.
+  PositionTracker* up = xzAnchor.get();
+  if (!up) return;
   if (third->RotationProportional != tuning.RotationProportional * strength) {
-    if (PositionTracker* up = xzAnchor.get()) {
-      up->RotationProportional = kUprightProportional * strength;
-      up->RotationDerivative = kUprightDerivative * strength;
-    }
+    up->RotationProportional = kUprightProportional * strength;
+    up->RotationDerivative = kUprightDerivative * strength;
+  } else if (strength >= 1) {
+    up->RotationProportional = mainAnchorTuning.RotationProportional;
+    up->RotationDerivative = mainAnchorTuning.RotationDerivative;
   }
 }
 

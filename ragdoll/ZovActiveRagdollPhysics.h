@@ -38,7 +38,8 @@ class ZovActiveRagdollPhysics final : public engine::Component {
   static constexpr float kRootRotationDerivative = 0.1f;
   // Inertia forced on every tracked bone while its tracker runs (kg m^2 about each axis).
   static constexpr float kBoneTensor = 0.2f;
-  // Upright tracker rotation gains per unit of strength (per degree, per degree/s).
+  // Upright tracker rotation gains per unit of strength while strength is below 1 (per degree,
+  // per degree/s); at full strength the upright tracker runs on mainAnchorTuning.
   static constexpr float kUprightProportional = 20.0f;
   static constexpr float kUprightDerivative = 1.0f;
   // Type name of the hit detector added to each of hitTargetObjects.
@@ -71,7 +72,7 @@ class ZovActiveRagdollPhysics final : public engine::Component {
   engine::Ref<engine::Transform> animated;  // root of the animated model
   engine::Ref<engine::Transform> physical;  // root of the physical model
   bool trackLocal = false;                  // bone trackers compare parent-space poses
-  float strength = 1;                       // [0, 1], written by the brain; scales the upright gains
+  float strength = 1;                       // [0, 1], written by the brain; weakens the upright gains
   std::string animationController;          // controller asset name given to the animator (if set)
   std::string avatar;                       // avatar asset name given to the animator (if set)
   engine::Ref<engine::Animator> animator;   // the animated model's

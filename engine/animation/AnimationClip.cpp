@@ -103,19 +103,8 @@ std::string AnimationClip::validate() const {
 
 std::shared_ptr<const AnimationClip> AnimationClip::parse(std::string_view text, std::string& error) {
   using nlohmann::json;
-  if (text.size() > kMaxFileBytes) {
-    error = "file too large";
-    return nullptr;
-  }
   json j;
-  if (std::string e; !parseJsonText(text, j, e)) {
-    error = "not a JSON object (" + e + ")";
-    return nullptr;
-  }
-  if (!j.is_object()) {
-    error = "not a JSON object";
-    return nullptr;
-  }
+  if (!parseJsonObjectText(text, kMaxFileBytes, j, error)) return nullptr;
   JsonReader r(error);
   auto clip = std::make_shared<AnimationClip>();
   if (!r.expectFormat(j, "zov.clip", 1)) return nullptr;

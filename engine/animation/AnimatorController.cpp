@@ -205,19 +205,8 @@ struct Parser {
 
 std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_view text, const ClipResolver& clips,
                                                                     std::string& error) {
-  if (text.size() > kMaxFileBytes) {
-    error = "file too large";
-    return nullptr;
-  }
   json j;
-  if (std::string e; !parseJsonText(text, j, e)) {
-    error = "not a JSON object (" + e + ")";
-    return nullptr;
-  }
-  if (!j.is_object()) {
-    error = "not a JSON object";
-    return nullptr;
-  }
+  if (!parseJsonObjectText(text, kMaxFileBytes, j, error)) return nullptr;
   JsonReader r(error);
   auto c = std::make_shared<AnimatorController>();
   Parser p{r, *c, clips};

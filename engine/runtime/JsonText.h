@@ -115,4 +115,13 @@ inline bool parseJsonText(std::string_view text, nlohmann::json& out, std::strin
   return false;
 }
 
+// Parses a whole content file that must hold one JSON object of at most maxBytes bytes. False
+// with error "file too large", "not a JSON object (<parse error>)" or "not a JSON object".
+inline bool parseJsonObjectText(std::string_view text, size_t maxBytes, nlohmann::json& out, std::string& error) {
+  if (text.size() > maxBytes) return error = "file too large", false;
+  if (std::string e; !parseJsonText(text, out, e)) return error = "not a JSON object (" + e + ")", false;
+  if (!out.is_object()) return error = "not a JSON object", false;
+  return true;
+}
+
 }  // namespace engine

@@ -212,9 +212,10 @@ static void liftLimpBone(const char* bone, std::initializer_list<const char*> ma
   ASSERT_TRUE(held->leftAttach);
   EXPECT_GT(held->leftAttach->position().y, before + 0.4f) << "the limb comes up with the hand";
   EXPECT_GT(hand.position().y, 0.4f);
-  // The grip stays in the hand; a body lifted by a foot or an upper arm hangs much of its
-  // weight on the hand's drive, which then trails the controller by up to ~0.13 m.
-  EXPECT_LT((held->leftAttach->position() - w.leftHand->position()).magnitude(), 0.15f) << "the grip point is on the controller";
+  // The grip stays in the hand; a body lifted by a hand, a foot or an upper arm hangs much of
+  // its weight on the hand's drive, which then trails the controller by up to ~0.16 m (the
+  // skeleton turns freely about the vertical at the hips, so more of it hangs off the limb).
+  EXPECT_LT((held->leftAttach->position() - w.leftHand->position()).magnitude(), 0.18f) << "the grip point is on the controller";
 }
 
 TEST(CharacterBody, ALimpBodysBonesAreGrabbedByTheHandAndLifted) {

@@ -6,6 +6,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Contact.h"
 #include "npc/NPCHitTarget.h"
+#include "player/PlayerLayers.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct HitRig {
   GameObject* npc = nullptr;
   GameObject* arm = nullptr;
   GameObject* rock = nullptr;
+  Rigidbody* rockBody = nullptr;  // the rock is thrown: a body, unless a case makes it static
   GameObject* sound = nullptr;  // the hit-sound template (kept inactive)
   CommonNPCTriggers* triggers = nullptr;
   NPCHitTarget* target = nullptr;
@@ -41,15 +43,17 @@ struct HitRig {
     arm->transform().setPosition({0, 1, 0});
     target = &arm->addComponent<NPCHitTarget>();
     rock = &s.createObject("Rock");
+    rockBody = &rock->addComponent<Rigidbody>();
     w.step();  // first updates
   }
 
   // A contact report as the physics layer delivers it to the arm.
-  void hit(const Vec3& impulse, int otherLayer = 0) {
+  void hit(const Vec3& impulse, int otherLayer = 0, bool fromStatic = false) {
     rock->setLayer(otherLayer);
     points = {engine::ContactPoint{{0.1f, 1.2f, 0}, {0, 1, 0}, 0, nullptr, nullptr}};
     engine::Contact c;
     c.gameObject = rock;
+    c.rigidbody = fromStatic ? nullptr : rockBody;
     c.impulse = impulse;
     c.points = points;
     target->onContactBegin(c);
@@ -71,17 +75,21 @@ TEST(DamageEntry, HitsCountStrictlyAboveTheMinimumAndStrongOnesSound) {
     int layer;
     bool counts;
     bool sounds;
+    bool fromStatic = false;  // the other collider has no rigid body
   };
   const Case cases[] = {
       {4.99f, 0, false, false}, {5.0f, 0, false, false}, {5.01f, 0, true, false},
       {10.0f, 0, true, false},  // exactly 10 plays nothing
       {10.5f, 0, true, true},   {40.0f, 0, true, true},
-      {40.0f, 10, false, false},  // character bodies never damage
+      {40.0f, 10, false, false},        // character bodies never damage
+      {40.0f, kPlayerBodyLayer, false, false},  // nor does the player's own body: it bumps, hands strike
+      {40.0f, kPlayerHandLayer, true, true},    // the player's hand
+      {40.0f, 0, false, false, true},           // a wall or floor: walked or leant into, never a blow
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.impulse << " N s from layer " << k.layer);
+    SCOPED_TRACE(testing::Message() << k.impulse << " N s from layer " << k.layer << (k.fromStatic ? ", static" : ""));
     HitRig r;
-    r.hit({0, -k.impulse, 0}, k.layer);
+    r.hit({0, -k.impulse, 0}, k.layer, k.fromStatic);
     EXPECT_EQ(r.hits, k.counts ? 1 : 0);
     const auto sounds = r.sounds();
     ASSERT_EQ(sounds.size(), k.sounds ? 1u : 0u);

@@ -163,7 +163,7 @@ TEST(RagdollPhysicsSetUp, UprightGainsFollowStrengthBelowOne) {
       {{1.0f}, 50, 5},             // at full strength the designer's gains stay
       {{0.5f}, 10, 0.5f},
       {{0.0f}, 0, 0},
-      {{0.5f, 1.0f}, 10, 0.5f},    // back at exactly 1 the last values stay
+      {{0.5f, 1.0f}, 50, 5},       // back at full strength the designer's gains return
       {{0.25f, 0.75f}, 15, 0.75f},
   };
   for (const Case& c : cases) {
