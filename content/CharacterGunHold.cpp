@@ -7,6 +7,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/Transform.h"
+#include "ragdoll/ZovActiveRagdollPhysics.h"
 
 #include <limits>
 #include <vector>
@@ -21,11 +22,18 @@ void CharacterGunHold::visit(FieldVisitor& v) {
   v.field("breakForce", breakForce);
   v.field("breakTorque", breakTorque);
   v.field("settleTime", settleTime);
+  v.state("held", held);
   v.state("heldFor", heldFor);
   v.state("limitsSet", limitsSet);
 }
 
-void CharacterGunHold::onFirstUpdate() {
+void CharacterGunHold::onFirstUpdate() { tryHold(); }
+
+void CharacterGunHold::tryHold() {
+  // A switched-off body (a spawn menu's preview) is not acting yet: the gun stays in its tree
+  // and moves with it until the body is switched on.
+  if (auto* body = gameObject().getComponent<ZovActiveRagdollPhysics>(); body && !body->enabled()) return;
+  held = true;
   GameObject* g = gun.get();
   Rigidbody* hand = nullptr;
   Transform* phys = transform().find("physical");
@@ -62,7 +70,8 @@ void CharacterGunHold::onFirstUpdate() {
 }
 
 void CharacterGunHold::onUpdate() {
-  if (limitsSet) return;
+  if (!held) tryHold();
+  if (!held || limitsSet) return;
   GameObject* g = gun.get();
   FixedJoint* joint = g ? g->getComponent<FixedJoint>() : nullptr;
   if (!joint) return;

@@ -9,7 +9,8 @@
 // every step (and made the run depend on the order of the per-step callbacks). For its first
 // `settleTime` the joint cannot break: the body is built in its rest pose and its trackers
 // swing the arm into the animated pose then, faster than a held gun is ever pulled later.
-// Once the limits are set it does nothing more; a character without the bone (or a missing
+// A character whose body is switched off (a spawn menu's preview) keeps the gun in its tree
+// until the body is switched on. Once the limits are set it does nothing more; a character without the bone (or a missing
 // gun) logs one error line and carries nothing.
 //
 // Aim: the brain's CombatAnimator turns the animated hand to look at its target, and the gun
@@ -22,12 +23,18 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Ref.h"
+#include "npc/NPCKindSupport.h"
 
 #include <string>
 
 class CharacterGunHold final : public engine::Component {
   ZOV_COMPONENT(CharacterGunHold)
  public:
+  // Before the brain in each frame: in the frame a spawn menu's preview comes to life the gun
+  // must be in the hand before the brain looks, or the brain takes it for knocked out.
+  static constexpr int kExecutionOrder = npckind::kBrainExecutionOrder - 1;
+  int executionOrder() const override { return kExecutionOrder; }
+
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
   void onUpdate() override;
@@ -39,6 +46,10 @@ class CharacterGunHold final : public engine::Component {
   float breakForce = 600;   // N
   float breakTorque = 120;  // N m
   float settleTime = 0.5f;  // s of game time before the break limits apply
+  bool held = false;        // the gun was put into the hand (or there was none to put)
   float heldFor = 0;        // s since the gun was put into the hand
   bool limitsSet = false;   // the break limits apply
+
+ private:
+  void tryHold();
 };

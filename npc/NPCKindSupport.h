@@ -12,6 +12,7 @@ class World;
 }  // namespace engine
 class BaseNPCLogic;
 class CombatAnimator;
+class ZovActiveRagdollPhysics;
 
 namespace npckind {
 
@@ -19,6 +20,11 @@ namespace npckind {
 // same callback point (the combat arms, the carried gun's shot request, the animator's
 // "Boxing"), so they act on this frame's decision whatever the order of creation.
 inline constexpr int kBrainExecutionOrder = -1;
+
+// A character whose body is switched off (a spawn menu's preview, held inert until it is
+// released) is not acting yet: its brain and the parts it drives wait, so the preview neither
+// walks, counts its start delay nor shoots, and the gun stays in the preview's tree.
+bool inert(const ZovActiveRagdollPhysics* body);
 
 // The animator of the brain's rig (the animated model's), or null before the rig is known.
 engine::Animator* animatorOf(const BaseNPCLogic& brain);
