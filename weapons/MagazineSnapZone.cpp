@@ -31,6 +31,7 @@ void MagazineSnapZone::visit(engine::FieldVisitor& v) {
   v.state("cJoint", cJoint);
   v.state("justReleasedCounter", justReleasedCounter);
   v.state("timeUntilReady", timeUntilReady);
+  v.state("grabTuning", grabTuning);
   v.method("DropMagazine", this, &MagazineSnapZone::DropMagazine);
 }
 
@@ -39,6 +40,28 @@ void MagazineSnapZone::onFirstUpdate() {
     if (!helper) helper = parent->gameObject().getComponent<ZovWeaponTwoHandHelper>();
     if (!gun) gun = parent->gameObject().getComponent<Gun>();
   }
+  if (GunMagazine* m = placedInSeat()) {
+    taken = true;
+    mag = m;
+    m->taken = true;
+    setIgnored(*m, true);
+    seat(false);
+    snapped = true;
+  }
+}
+
+GunMagazine* MagazineSnapZone::placedInSeat() const {
+  const Transform* target = targetPos.get();
+  const Transform* gunTransform = transform().parent();
+  const Gun* g = gun.get();
+  if (!target || !gunTransform || !g) return nullptr;
+  for (Transform* child : gunTransform->children()) {
+    auto* m = child->gameObject().getComponent<GunMagazine>();
+    if (m && !m->taken && m->weaponID == g->weaponID &&
+        (child->position() - target->position()).magnitude() < kSeatDistance)
+      return m;
+  }
+  return nullptr;
 }
 
 GunMagazine* MagazineSnapZone::magazineOf(engine::Collider& c) const {
@@ -150,7 +173,9 @@ void MagazineSnapZone::WhileMagSliding() {
   if (taken && !snapped && d > kPullOffDistance) OnMagazineRailExit();
 }
 
-void MagazineSnapZone::OnMagazineSnapped() {
+void MagazineSnapZone::OnMagazineSnapped() { seat(true); }
+
+void MagazineSnapZone::seat(bool click) {
   GunMagazine* m = mag.get();
   Transform* target = targetPos.get();
   Transform* gunTransform = transform().parent();
@@ -158,9 +183,13 @@ void MagazineSnapZone::OnMagazineSnapped() {
   GameObject& mo = m->gameObject();
   destroyRail();
   // The holding hand loses the magazine with its grab component.
-  if (auto* grab = mo.getComponent<ZovGrabInteractable>()) scene().destroyImmediate(grab);
+  if (auto* grab = mo.getComponent<ZovGrabInteractable>()) {
+    grabTuning = grab->tuning;
+    scene().destroyImmediate(grab);
+  }
   mo.transform().setParent(gunTransform);
-  if (auto* source = mo.getComponent<engine::AudioSource>(); source && !source->isPlaying()) source->play();
+  if (auto* source = mo.getComponent<engine::AudioSource>(); click && source && !source->isPlaying())
+    source->play();
   if (auto* body = mo.getComponent<Rigidbody>()) body->setIsKinematic(true);
   mo.transform().setPositionAndRotation(target->position(), target->rotation());
   cJoint = nullptr;
@@ -199,7 +228,10 @@ void MagazineSnapZone::DropMagazine() {
     body->setAngularVelocity(gunBody->angularVelocity());
   }
   auto* grab = mo.getComponent<ZovGrabInteractable>();
-  if (!grab) grab = &mo.addComponent<ZovGrabInteractable>();
+  if (!grab) {
+    grab = &mo.addComponent<ZovGrabInteractable>();
+    grab->tuning = grabTuning;
+  }
   grab->trackRotation = true;
   destroyRail();
   OnMagazineRailExit();

@@ -9,14 +9,21 @@
 // one click, and the gun's magizine points to it (nothing is chambered: that is the handle's
 // job). Pulled more than kPullOffDistance along the rail, or out of the volume, it is let go.
 // The holding hand's eject request (Gun::magDrop) drops a seated or sliding magazine with the
-// gun's velocity and a fresh grab component.
+// gun's velocity and a fresh grab component. The fresh one gets the hand-tracker gains of the
+// grab component the magazine lost when it seated: the constructor's gains are too stiff for a
+// light magazine or shell, whose tracker then diverges at 90 Hz.
 //
 // A hovering magazine that leaves the volume is forgotten: otherwise lining it up later, far
 // from the gun, would teleport it onto the rail, and the well would ignore every other magazine
 // while it waits.
 //
+// A magazine the scene places in the seat (a GunMagazine of the gun's weaponID on a direct child
+// of the gun, within kSeatDistance of targetPos) starts seated, silently: otherwise the eject
+// button would find no magazine to drop and the gun's own colliders would push on it.
+//
 // Runs after the gun (which reads the eject button) and after a break-action barrel, which must
 // see the eject request before the wells of its chambers clear it.
+#include "core/PDTuning.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
@@ -66,11 +73,16 @@ class MagazineSnapZone final : public engine::Component {
   engine::Ref<engine::ConfigurableJoint> cJoint;  // the rail while sliding
   float justReleasedCounter = 0;               // s since the last ejection (while not seated)
   float timeUntilReady = 0.25f;                // s the well ignores magazines after an ejection
+  PDTuning grabTuning;  // hand-tracker gains of the seated magazine's lost grab component
 
  private:
   // The magazine object a collider belongs to (its parent's GunMagazine), or null.
   GunMagazine* magazineOf(engine::Collider& c) const;
   void setIgnored(GunMagazine& m, bool ignore);
+  // A scene-placed magazine in the seat, or null.
+  GunMagazine* placedInSeat() const;
+  // Seats the magazine on the rail (or placed in the seat); `click` plays its sound.
+  void seat(bool click);
   void destroyRail();
   float distanceToTarget() const;
 };

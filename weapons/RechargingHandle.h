@@ -9,6 +9,11 @@
 //
 // Per physics step the spring force goes to the handle and a tenth of it, reversed, to the gun
 // at the handle's position (the hand feels the gun pulled along).
+// The spring is a force computed once per step, not solved with the body: with derivative x
+// step / mass above about 2 it overshoots more each step and diverges (the default 500/50 need
+// at least about 0.3 kg at 90 Hz). A light handle takes lower gains; the shipped ones weigh
+// 0.1 kg with 150/10 and a 1 cm offset, since the default 0.2 m offset leaves the spring
+// pushing the held gun forward with offset x proportional x 0.9 N at rest.
 // Units: metres, newtons, seconds.
 #include "core/PDController.h"
 #include "engine/math/Vec3.h"

@@ -8,6 +8,7 @@
 #include "weapons/RechargingHandle.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace guntest;
 
@@ -32,7 +33,8 @@ struct WellWorld : GunWorld {
   engine::BoxCollider* volume = nullptr;
   Transform* target = nullptr;
 
-  explicit WellWorld(float volumeHeight = 0.16f) {
+  // atStart runs before the well's first update (a magazine the scene places in the seat).
+  explicit WellWorld(float volumeHeight = 0.16f, const std::function<void(WellWorld&)>& atStart = {}) {
     rig = benchGun({0, 1, 0}, -1);
     rig.gun->weaponID = kPistolID;
     gunSolid = rig.object->getComponent<engine::BoxCollider>();
@@ -48,6 +50,7 @@ struct WellWorld : GunWorld {
     target->setLocalPositionAndRotation({0, -0.08f, 0}, Quat::euler(-90, 0, 0));
     well = &w.addComponent<MagazineSnapZone>();
     well->targetPos = target;
+    if (atStart) atStart(*this);
     run(0.3);  // past the well's start-up wait
   }
 
@@ -146,6 +149,42 @@ TEST(MagazineSnapZone, AdmitsOnlyALinedUpMagazineOfTheGunsKindOnceTheEjectWaitIs
   }
 }
 
+TEST(MagazineSnapZone, AMagazinePlacedInTheSeatStartsSeatedSilentlyAndEjects) {
+  struct Case {
+    const char* name;
+    int weaponID;
+    Vec3 offset;  // from the seat, m
+    bool seated;
+  };
+  const Case cases[] = {
+      {"in the seat", kPistolID, {0, 0, 0}, true},
+      {"another gun's", kPistolID + 1, {0, 0, 0}, false},
+      {"beside the seat", kPistolID, {0.03f, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Magazine m;
+    WellWorld w(0.16f, [&](WellWorld& at) {
+      m = at.magazine(at.target->position() + c.offset, c.weaponID);
+      m.object->transform().setParent(&at.rig.object->transform());
+    });
+    EXPECT_EQ(w.well->snapped, c.seated);
+    EXPECT_EQ(w.well->mag.get(), c.seated ? m.record : nullptr);
+    EXPECT_EQ(w.rig.gun->magizine.get(), c.seated ? m.record : nullptr);
+    EXPECT_EQ(m.record->taken, c.seated);
+    EXPECT_EQ(m.body->isKinematic(), c.seated);
+    EXPECT_EQ(m.object->getComponent<ZovGrabInteractable>() == nullptr, c.seated);
+    EXPECT_EQ(w.physics->getIgnoreCollision(*w.gunSolid, *m.shell), c.seated);
+    EXPECT_EQ(w.voices(kClickClip), 0) << "no click at start";
+    if (!c.seated) continue;
+    w.rig.gun->magDrop = true;
+    w.step();
+    EXPECT_FALSE(w.well->snapped);
+    EXPECT_EQ(m.object->transform().parent(), nullptr) << "the eject button drops it";
+    EXPECT_FALSE(m.body->isKinematic());
+  }
+}
+
 TEST(MagazineSnapZone, AWaitingMagazineThatLeavesIsForgottenAndAnotherMayComeIn) {
   WellWorld w;
   Magazine crooked = w.magazine(w.entry() + Vec3{0.5f, 0, 0}, kPistolID, 60);
@@ -205,6 +244,8 @@ TEST(MagazineSnapZone, SeatsAMagazinePushedHomeAndCarriesItWithTheGun) {
 TEST(MagazineSnapZone, EjectDropsTheMagazineWithTheGunsMotionAndWaitsBeforeTheNext) {
   WellWorld w;
   Magazine m = w.magazine(w.entry() + Vec3{0.5f, 0, 0}, kPistolID);
+  // A light magazine's own, softer hand-tracker gains.
+  m.object->getComponent<ZovGrabInteractable>()->tuning = PDTuning(120, 12, 0.5f, 0.05f);
   w.step();
   m.object->transform().setPosition(w.entry());
   w.step(2);
@@ -234,6 +275,9 @@ TEST(MagazineSnapZone, EjectDropsTheMagazineWithTheGunsMotionAndWaitsBeforeTheNe
   auto* grab = m.object->getComponent<ZovGrabInteractable>();
   ASSERT_NE(grab, nullptr) << "a fresh grab component";
   EXPECT_TRUE(grab->trackRotation);
+  EXPECT_EQ(grab->tuning.PositionProportional, 120) << "it keeps the gains of the grab it lost on seating";
+  EXPECT_EQ(grab->tuning.PositionDerivative, 12);
+  EXPECT_EQ(grab->tuning.RotationProportional, 0.5f);
   // Dropped 2 cm down the gun (and carried along by its motion over the frame).
   const Vec3 moved = m.object->transform().position() - seat;
   EXPECT_NEAR(dot(moved, gunUp), -MagazineSnapZone::kEjectDrop, 0.01f);

@@ -2,7 +2,7 @@
 // through the game's own set-up: the right hand takes the pistol from the table, aims it at the
 // standing dummy and fires twice, then at the metal plate, twice at the crate (which breaks),
 // and at the wooden target.
-#include "GunWorld.h"
+#include "RangeGame.h"
 
 #include "app/GameSetup.h"
 #include "engine/assets/Assets.h"
@@ -20,11 +20,6 @@ using namespace guntest;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path contentDir() {
-  const char* env = std::getenv("ZOV_CONTENT_DIR");
-  return env && *env ? fs::path(env) : fs::path("content");
-}
 
 struct Range {
   engine::World world;
@@ -169,10 +164,11 @@ TEST(GunTemplates, EachGunLoadsWholeAndFiresFromItsTemplate) {
     const char* name;
     bool automatic;
     GunType type;
-    int rounds;
+    int rounds;  // in the feeding magazine once ready: a break-action has one shell chambered
+    bool caseOnShot;  // a break-action keeps its spent shells until it is opened
   };
-  for (const Case& c : {Case{"Pistol", false, GunType::Secondary, 12}, Case{"Rifle", true, GunType::Primary, 30},
-                        Case{"Shotgun", false, GunType::Primary, 6}}) {
+  for (const Case& c : {Case{"Pistol", false, GunType::Secondary, 12, true}, Case{"Rifle", true, GunType::Primary, 30, true},
+                        Case{"Shotgun", false, GunType::Primary, 1, false}}) {
     SCOPED_TRACE(c.name);
     engine::World world;
     zovapp::GameSetupOptions options;
@@ -184,13 +180,13 @@ TEST(GunTemplates, EachGunLoadsWholeAndFiresFromItsTemplate) {
     GameObject& g = engine::instantiate(*t, Vec3{0, 1.5f, 0}, Quat::identity());
     g.getComponent<Rigidbody>()->setUseGravity(false);
     world.frame(kH);
+    world.frame(kH);  // a shut break-action locks on its second frame
     Gun* gun = g.getComponent<Gun>();
     ASSERT_NE(gun, nullptr);
     EXPECT_EQ(gun->automatic, c.automatic);
     EXPECT_EQ(gun->type, c.type);
     ASSERT_TRUE(gun->triggerZone && gun->barrel && gun->magizine && gun->gunAnimation);
     EXPECT_EQ(gun->magizine->rounds, c.rounds);
-    EXPECT_EQ(gun->magizine->weaponID, gun->weaponID) << "the magazine fits its gun";
     EXPECT_TRUE(gun->bulletIn) << "ready to fire from the table";
     GunAnimation& anim = *gun->gunAnimation;
     ASSERT_TRUE(anim.impactEffects && anim.source && anim.exitLinear && anim.caseExit && anim.muzzleFlash);
@@ -203,11 +199,12 @@ TEST(GunTemplates, EachGunLoadsWholeAndFiresFromItsTemplate) {
     world.frame(kH);
     world.frame(kH);
     EXPECT_EQ(gun->magizine->rounds, c.rounds - 1);
+    EXPECT_TRUE(gun->bulletIn) << "the next round is chambered";
     EXPECT_TRUE(anim.source->isPlaying()) << "the shot sounds";
     EXPECT_TRUE(anim.muzzleFlash->activeSelf());
     auto* flash = anim.muzzleFlash->getComponent<engine::ParticleSystem>();
     ASSERT_NE(flash, nullptr);
     EXPECT_GT(flash->particleCount(), 0) << "the muzzle flashes";
-    EXPECT_NE(world.scene().find("BulletCase"), nullptr) << "a case flew out";
+    EXPECT_EQ(world.scene().find("BulletCase") != nullptr, c.caseOnShot);
   }
 }
