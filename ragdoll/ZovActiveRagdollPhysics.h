@@ -45,7 +45,13 @@ class ZovActiveRagdollPhysics final : public engine::Component {
   // Type name of the hit detector added to each of hitTargetObjects.
   static constexpr const char* kHitTargetType = "NPCHitTarget";
 
+  // After the ordinary per-frame callbacks: the brain writes `strength` in its own update, and
+  // the upright gains follow the strength written this frame, not the one before, whichever of
+  // the two the host happens to call first.
+  static constexpr int kExecutionOrder = 10;
+
   void visit(engine::FieldVisitor& v) override;
+  int executionOrder() const override { return kExecutionOrder; }
   void onFirstUpdate() override;
   void onUpdate() override;
 

@@ -1,6 +1,6 @@
 // The arena through `zov run`, as an outside checker reads it: two teams of characters walk
-// their lanes past each other; the one that walks at the player is stopped by the player's
-// raised hand at its head and shoved over, and lies dead, gone from the registry; the others
+// their lanes past each other; the one that walks at the player is struck by the player's hand
+// as it comes into reach and pushed over, and lies dead, gone from the registry; the others
 // walk on, registered by team. The same deaths and registry when the order of components within
 // each callback point is shuffled.
 #include "app/RunCommand.h"
@@ -96,12 +96,9 @@ TEST(Arena, WhileThePlayerShovesOneTheOthersWalkOnRegisteredByTeam) {
     const auto& team = o.registry[static_cast<size_t>(c.team)];
     const bool registered = std::find(team.begin(), team.end(), path) != team.end();
     if (path == pushed) {
-      // Whether the shove fells it is marginal (see the disabled test below): only the
-      // registry's agreement with its state is asserted here.
-      EXPECT_EQ(registered, c.alive);
-      if (!c.alive) {
-        EXPECT_LT(c.headHeight, 0.5f) << "lying on the floor";
-      }
+      EXPECT_FALSE(c.alive) << "the strike and the push fell it";
+      EXPECT_FALSE(registered);
+      EXPECT_LT(c.headHeight, 0.5f) << "lying on the floor";
     } else {
       EXPECT_TRUE(c.alive);
       EXPECT_TRUE(registered);
@@ -113,14 +110,10 @@ TEST(Arena, WhileThePlayerShovesOneTheOthersWalkOnRegisteredByTeam) {
   EXPECT_LT(o.characters.at("Characters/BlueSouth").x, 0.0f);
 }
 
-// Known fault, kept visible: whether the shoved walker dies is marginal, in the unshuffled run
-// too (it died there before the host-grab hands joined the rig, and does not since). It walks
-// folded forward, and death is its main body tilting past maxAngle (35 degrees), so the same
-// shove kills it under some callback orders and not others (6 of 9 seeds agreed with the
-// unshuffled run). The first frames are bit-identical under shuffling (ArenaOrderTest); the
-// walkers drift apart later.
-// Enable once the walk holds the upper body up or the shove is decisive.
-TEST(Arena, DISABLED_ShuffledCallbackOrderGivesTheSameDeathsAndRegistry) {
+// The strike cuts the guard's strength and the push held on tips it past maxAngle whatever the
+// order of components within a callback point; the first frames are bit-identical under
+// shuffling (ArenaOrderTest), later ones differ in the last bits of the physics' sums.
+TEST(Arena, ShuffledCallbackOrderGivesTheSameDeathsAndRegistry) {
   const Outcome plain = playArena(std::nullopt);
   EXPECT_FALSE(plain.characters.at("Characters/BlueGuard").alive) << "the shove fells the guard";
   for (uint64_t seed : {1u, 2u, 3u}) {

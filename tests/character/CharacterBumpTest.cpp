@@ -1,14 +1,19 @@
-// A walking character holds its upper body up whichever way it walks, and shrugs off walking
-// into the player's body, a wall or a box: no counted hit, no lost health, no fall.
-#include "CharacterWorld.h"
+// A walking character holds its upper body up whichever way it walks and shrugs off walking
+// into the player's body, a wall or a box (no counted hit, no lost health, no fall), while the
+// player's hand striking it and pushing on fells it.
+#include "KindsWorld.h"
 
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "npc/BaseGameLogic.h"
 #include "npc/BaseNPCLogic.h"
+#include "npc/NPCLogik.h"
 #include "player/PlayerLayers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include "core/PositionTracker.h"
 
 namespace {
 
@@ -111,6 +116,113 @@ TEST(CharacterBump, WalkingIntoThePlayerAWallOrABoxCostsNothingAndTheBodyStaysUp
     EXPECT_GT(lowestHead, 1.4f) << "the upper body is held up, not folded over";
     EXPECT_GT(travelled, 1.5f) << "it walked";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for the player's physical hand: a 1 kg box with the fingers' sphere in front, on
+// the hand layer, that a tracker with the rig's hand gains pulls onto a target the test moves
+// as a controller moves the real one.
+struct Fist {
+  GameObject* body = nullptr;
+  Transform* target = nullptr;
+  Fist(engine::Scene& s, Vec3 at) {
+    GameObject& t = s.createObject("FistTarget");
+    t.transform().setPosition(at);
+    target = &t.transform();
+    body = &s.createObject("Fist");
+    body->setLayer(kPlayerHandLayer);
+    body->transform().setPosition(at);
+    auto& rb = body->addComponent<Rigidbody>();
+    rb.setMass(1);
+    rb.setUseGravity(false);
+    rb.setMaxAngularVelocity(30);
+    rb.setCollisionDetectionMode(engine::CollisionDetectionMode::ContinuousDynamic);
+    body->addComponent<engine::BoxCollider>().setSize({0.09f, 0.04f, 0.11f});
+    GameObject& fingers = s.createObject("Fingers", &body->transform());
+    fingers.setLayer(kPlayerHandLayer);
+    fingers.transform().setLocalPosition({0, 0, -0.085f});  // it strikes along -z
+    fingers.addComponent<engine::SphereCollider>().setRadius(0.035f);
+    auto& pt = body->addComponent<PositionTracker>();
+    pt.TransTarget = target;
+    pt.PositionProportional = 1800;
+    pt.PositionDerivative = 40;
+    pt.RotationProportional = 0.035f;
+    pt.RotationDerivative = 0.001f;
+  }
+};
+
+// The player's hand at a standing character's chest. A strike is a blow: it cuts the strength,
+// and a push held on while the character is weak fells it; a push alone, or a strike alone,
+// leaves it standing.
+TEST(CharacterBump, AStrikeThenAFirmPushFellsAStandingCharacter) {
+  struct Case {
+    const char* name;
+    float strikeTime;  // s the hand's target takes from its start to the chest
+    float holdTime;    // s the target then stays 0.45 m inside the chest before it withdraws
+    bool hit, falls;
+  };
+  const Case cases[] = {
+      {"a punch, then the push held", 0.1f, 1.0f, true, true},
+      {"a slow push", 1.0f, 1.0f, false, false},
+      {"a punch pulled back", 0.1f, 0.0f, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    BumpWorld w;
+    GameObject* c = w.spawnCharacter(0, 0);
+    ASSERT_NE(c, nullptr);
+    BumpWalker& b = c->addComponent<BumpWalker>();
+    b.target = c->transform().position();  // it stands where it is (it faces +z)
+    w.run(1.0);
+    const Vec3 at = c->transform().position();
+    const Vec3 start = at + Vec3{0, 1.15f, 1.0f}, deep = at + Vec3{0, 1.15f, -0.35f};
+    Fist fist(w.world.scene(), start);
+    w.run(0.3);
+    int hits = 0;
+    c->getComponent<CommonNPCTriggers>()->OnNPCHit.add([&hits] { ++hits; });
+    const int strike = static_cast<int>(k.strikeTime / kStep), hold = static_cast<int>(k.holdTime / kStep);
+    float maxTilt = 0;
+    for (int i = 1; i <= 90 * 3; ++i) {
+      const float f = std::min(1.0f, static_cast<float>(i) / strike);
+      fist.target->setPosition(i <= strike + hold ? start + (deep - start) * f : start);
+      w.step();
+      maxTilt = std::max(maxTilt, BaseNPCLogic::tiltOf(c->transform().localRotation()));
+    }
+    EXPECT_EQ(hits > 0, k.hit);
+    EXPECT_EQ(!b.status.alive, k.falls) << "peak tilt " << maxTilt;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The brawler walks up to the player and boxes: pressing into the player's body with its fists
+// up costs it nothing and it stays on its feet.
+TEST(CharacterBump, ABrawlerBoxingAtThePlayerStaysUpUnhurt) {
+  KindsWorld w({0, 0, -2.6f});  // behind it: it turns round to walk there
+  NPCLogik& b = w.spawnKind<NPCLogik>(0, 0, true);
+  b.behaviour.targetPlayer = true;
+  b.behaviour.attack = true;
+  b.behaviour.minDistance = 0.6f;
+  b.behaviour.attackRadius = 1.4f;
+  Transform* head = b.transform().find("physical/Hips/Spine/Chest/UpperChest/Neck/Head");
+  ASSERT_NE(head, nullptr);
+  float maxTilt = 0, lowestHead = 1e9f, nearest = 1e9f;
+  for (int i = 0; i < 90 * 8; ++i) {
+    w.step();
+    maxTilt = std::max(maxTilt, BaseNPCLogic::tiltOf(b.transform().localRotation()));
+    lowestHead = std::min(lowestHead, head->position().y);
+    nearest = std::min(nearest, std::hypot(b.transform().position().x, b.transform().position().z + 2.6f));
+  }
+  EXPECT_LT(nearest, 1.0f) << "it walked up to the player";
+  EXPECT_TRUE(b.status.alive);
+  EXPECT_FLOAT_EQ(b.status.health, 100);
+  EXPECT_LT(maxTilt, 20.0f);
+  EXPECT_GT(lowestHead, 1.3f);
 }
 
 }  // namespace

@@ -226,6 +226,22 @@ TEST(CharacterCore, AHitTipsTheCharacterMoreEasilyForAboutASecond) {
   EXPECT_FLOAT_EQ(b.strength, 1.0f);
 }
 
+// The brain writes the rig's strength in its update and the rig sets the upright gains from it
+// in its own: the gains of a frame follow the strength of that frame, whichever of the two
+// components was created first (here the brain is added after the rig).
+TEST(CharacterCore, TheUprightGainsFollowTheStrengthOfTheSameFrame) {
+  CoreWorld w;
+  TestBrain& b = w.spawnBrain();
+  PositionTracker& up = *b.ragdoll->xzAnchor;
+  countedHit(*b.gameObject().getComponent<CommonNPCTriggers>());
+  for (int i = 0; i < 3; ++i) {
+    w.step();
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(up.RotationProportional, ZovActiveRagdollPhysics::kUprightProportional * b.strength);
+    EXPECT_FLOAT_EQ(up.RotationDerivative, ZovActiveRagdollPhysics::kUprightDerivative * b.strength);
+  }
+}
+
 }  // namespace
 
 namespace {
