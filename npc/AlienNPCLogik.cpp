@@ -58,6 +58,7 @@ void AlienNPCLogik::onFirstUpdate() {
 }
 
 void AlienNPCLogik::onUpdate() {
+  if (npckind::inert(ragdoll.get())) return;
   if (auto* triggers = gameObject().getComponent<CommonNPCTriggers>()) triggers->alive = alive;
   if (!alive) return;
   target = targetPlayer ? player : Ref<Transform>();

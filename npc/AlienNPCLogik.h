@@ -27,6 +27,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
+#include "npc/NPCKindSupport.h"
 
 namespace engine {
 class NavMeshAgent;
@@ -50,6 +51,7 @@ class AlienNPCLogik final : public engine::Component {
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
   void onUpdate() override;
+  int executionOrder() const override { return npckind::kBrainExecutionOrder; }
 
   void OnNPCKilled();
   void OnNPCGotShot();

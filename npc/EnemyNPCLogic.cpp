@@ -33,6 +33,7 @@ bool EnemyNPCLogic::PlayerInSight() const {
 }
 
 void EnemyNPCLogic::onUpdate() {
+  if (npckind::inert(ragdoll.get())) return;
   UpdateNPC();
   if (!status.alive) {
     if (NPCCarriedGun* g = gun.get()) g->UnUseNPC();

@@ -13,6 +13,7 @@
 #include "npc/BaseNPCLogic.h"
 #include "npc/CombatAnimator.h"
 #include "npc/NPCCarriedGun.h"
+#include "npc/NPCKindSupport.h"
 
 #include <cstdint>
 
@@ -29,6 +30,7 @@ class EnemyNPCLogic final : public BaseNPCLogic {
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
   void onUpdate() override;
+  int executionOrder() const override { return npckind::kBrainExecutionOrder; }
 
   // The player's head is within kSightRange and nothing on layerMask lies between.
   bool PlayerInSight() const;

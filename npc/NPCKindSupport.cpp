@@ -20,6 +20,8 @@ Animator* animatorOf(const BaseNPCLogic& brain) {
   return model ? model->gameObject().getComponentInChildren<Animator>() : nullptr;
 }
 
+bool inert(const ZovActiveRagdollPhysics* body) { return body && !body->enabled(); }
+
 CombatAnimator* combatAnimatorOf(const BaseNPCLogic& brain) {
   Animator* a = animatorOf(brain);
   return a ? a->gameObject().getComponent<CombatAnimator>() : nullptr;

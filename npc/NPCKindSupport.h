@@ -12,8 +12,19 @@ class World;
 }  // namespace engine
 class BaseNPCLogic;
 class CombatAnimator;
+class ZovActiveRagdollPhysics;
 
 namespace npckind {
+
+// Per-frame order of every kind's brain: before the parts it drives through their flags in the
+// same callback point (the combat arms, the carried gun's shot request, the animator's
+// "Boxing"), so they act on this frame's decision whatever the order of creation.
+inline constexpr int kBrainExecutionOrder = -1;
+
+// A character whose body is switched off (a spawn menu's preview, held inert until it is
+// released) is not acting yet: its brain and the parts it drives wait, so the preview neither
+// walks, counts its start delay nor shoots, and the gun stays in the preview's tree.
+bool inert(const ZovActiveRagdollPhysics* body);
 
 // The animator of the brain's rig (the animated model's), or null before the rig is known.
 engine::Animator* animatorOf(const BaseNPCLogic& brain);

@@ -4,6 +4,7 @@
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
 #include "npc/NPCKindSupport.h"
+#include "ragdoll/ZovActiveRagdollPhysics.h"
 
 using namespace engine;
 
@@ -21,6 +22,7 @@ void NPCLogik::onFirstUpdate() {
 }
 
 void NPCLogik::onUpdate() {
+  if (npckind::inert(ragdoll.get())) return;
   if (waitTilStartCounter <= waitTilStart) {
     waitTilStartCounter += world().time().deltaTime();
     return;

@@ -8,6 +8,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/scene/Ref.h"
 #include "npc/BaseNPCLogic.h"
+#include "npc/NPCKindSupport.h"
 
 class NPCLogik final : public BaseNPCLogic {
   ZOV_COMPONENT(NPCLogik)
@@ -18,6 +19,7 @@ class NPCLogik final : public BaseNPCLogic {
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
   void onUpdate() override;
+  int executionOrder() const override { return npckind::kBrainExecutionOrder; }
 
   float speed = 6;                     // walking speed factor handed to MoveTowardsTarget
   float waitTilStart = 1;              // s before the brain starts acting

@@ -51,6 +51,7 @@ bool ZombieNPCLogik::PlayerInSight() const {
 }
 
 void ZombieNPCLogik::onUpdate() {
+  if (npckind::inert(ragdoll.get())) return;
   UpdateNPC();
   if (!status.alive) {
     npckind::silence(gameObject());

@@ -19,6 +19,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
 #include "npc/BaseNPCLogic.h"
+#include "npc/NPCKindSupport.h"
 
 #include <string>
 
@@ -34,6 +35,7 @@ class ZombieNPCLogik final : public BaseNPCLogic {
   void visit(engine::FieldVisitor& v) override;
   void onFirstUpdate() override;
   void onUpdate() override;
+  int executionOrder() const override { return npckind::kBrainExecutionOrder; }
 
   // The sight test above, now.
   bool PlayerInSight() const;

@@ -57,7 +57,9 @@ Outcome playArena(std::optional<uint64_t> shuffle) {
   for (const json& obj : r["objects"]) {
     const std::string path = obj["path"].get<std::string>();
     const std::string head = "/physical/Hips/Spine/Chest/UpperChest/Neck/Head";
-    if (path.size() > head.size() && path.compare(path.size() - head.size(), head.size(), head) == 0)
+    // The lane walkers are under "Characters"; the kinds in the pit are not part of this check.
+    if (path.rfind("Characters/", 0) == 0 && path.size() > head.size() &&
+        path.compare(path.size() - head.size(), head.size(), head) == 0)
       o.characters[path.substr(0, path.size() - head.size())].headHeight = obj["position"][1].get<float>();
     if (!obj.contains("components")) continue;
     const json& c = obj["components"];

@@ -532,21 +532,41 @@ TEST(CharacterKinds, AlienTemplateWalksIntoRangeAndFires) {
 
 namespace {
 
-TEST(CharacterKinds, GunmanTemplateFiresItsPistolAtThePlayer) {
-  KindsWorld w({0, 0, 8});
-  GameObject& gunman = spawnTemplate(w, "Gunman", 0, 0);
-  auto* brain = gunman.getComponent<EnemyNPCLogic>();
-  ASSERT_NE(brain, nullptr);
-  int shots = 0;
-  float before = brain->shootingCounter;
-  for (int i = 0; i < 90 * 10; ++i) {
-    w.step();
-    if (brain->shootingCounter < before) ++shots;  // the counter restarts at every shot
-    before = brain->shootingCounter;
+// The gunman's pistol, as the template holds it, lands its shots on the player's body: each hit
+// costs bulletImpulse / 50 health (regeneration is off in this world, so the loss counts the
+// hits). Standing, and walking in from 9 m (it shoots on the way).
+TEST(CharacterKinds, GunmanTemplateAt9mHitsThePlayersBody) {
+  struct Case {
+    const char* what;
+    bool walks;
+    float minShare;  // of the shots fired, landed on the player
+  };
+  const Case cases[] = {{"standing at 9 m", false, 0.75f}, {"walking in from 9 m", true, 0.6f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    KindsWorld w({0, 0, 9});
+    GameObject& gunman = spawnTemplate(w, "Gunman", 0, 0);
+    auto* brain = gunman.getComponent<EnemyNPCLogic>();
+    ASSERT_NE(brain, nullptr);
+    brain->behaviour.targetPlayer = k.walks;
+    auto* gun = dynamic_cast<Gun*>(brain->gun.get());
+    ASSERT_NE(gun, nullptr);
+    int shots = 0;
+    float before = brain->shootingCounter;
+    for (int i = 0; i < 90 * 12; ++i) {
+      w.step();
+      if (brain->shootingCounter < before) ++shots;  // the counter restarts at every shot
+      before = brain->shootingCounter;
+    }
+    w.step();  // the last request fires in the gun's next update
+    ASSERT_TRUE(brain->status.alive);
+    ASSERT_EQ(brain->gun.get(), gun) << "still in the hand";
+    EXPECT_GE(shots, 5);
+    const float hits = (100 - w.status->health) / (gun->bulletImpulse / PlayerStatus::kImpulsePerHealth);
+    EXPECT_GE(hits, k.minShare * static_cast<float>(shots)) << shots << " shots";
+    EXPECT_LE(hits, static_cast<float>(shots) + 0.01f) << "one hit per shot at most";
+    std::printf("gunman %s: %.0f of %d shots hit the player\n", k.what, hits, shots);
   }
-  EXPECT_GT(shots, 3);
-  ASSERT_NE(brain->gun.get(), nullptr) << "still in the hand";
-  std::printf("gunman: %d shots, player health %.0f\n", shots, w.status->health);
 }
 
 }  // namespace

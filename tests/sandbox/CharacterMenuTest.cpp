@@ -5,8 +5,15 @@
 #include "SpawnWorld.h"
 
 #include "engine/physics/Rigidbody.h"
+#include "engine/assets/Assets.h"
+#include "engine/audio/AudioSource.h"
+#include "npc/AlienNPCLogik.h"
+#include "npc/EnemyNPCLogic.h"
+#include "npc/NPCLogik.h"
+#include "npc/ZombieNPCLogik.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -91,17 +98,26 @@ TEST(CharacterMenu, TriggerLeavesOneLiveCharacterAndTheMenuIdle) {
   ASSERT_NE(s.npc->spawnedObject.get(), nullptr);
   GameObject& character = s.npc->spawnedObject->gameObject();
   const Vec3 placed = character.transform().position();
+  auto* brain = character.getComponent<NPCLogik>();
+  ASSERT_NE(brain, nullptr) << "the menu's first entry is the brawler";
+  EXPECT_EQ(brain->waitTilStartCounter, 0.0f) << "a preview's brain does not act";
   s.set([](engine::XRState& x) { x.hands[kRight].trigger = 1; });
   s.frames(1);
   EXPECT_FALSE(s.npc->selected);
   EXPECT_EQ(s.npc->spawnedObject.get(), nullptr);
   EXPECT_EQ(s.liveCharacters(), 1);
   s.set([](engine::XRState& x) { x.hands[kRight].trigger = 0; });
-  s.frames(180);
+  s.frames(80);
   auto* body = character.getComponent<ZovActiveRagdollPhysics>();
   ASSERT_NE(body, nullptr);
   EXPECT_TRUE(body->isSetUp()) << "set up on its first update after the release";
-  EXPECT_LT(distance(character.transform().position(), placed), 0.1f) << "stands where it was placed";
+  EXPECT_LT(distance(character.transform().position(), placed), 0.1f) << "waits its first second where it was placed";
+  // Then it does what a brawler does: it comes for the player, upright.
+  const Vec3 player = s.w.scene().findWithTag("Player")->transform().position();
+  const auto flat = [](Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); };
+  s.frames(180);
+  EXPECT_TRUE(brain->status.alive);
+  EXPECT_LT(flat(character.transform().position(), player), flat(placed, player) - 0.5f) << "walked towards the player";
   EXPECT_GT(character.transform().up().y, 0.98f) << "upright";
   // The ray keeps pointing at the floor, but an idle menu places nothing more.
   EXPECT_EQ(s.allCharacters(), 1);
@@ -165,6 +181,85 @@ TEST(CharacterMenu, SpawnAgainWithoutAChoiceOrOutsideTheListDoesNothing) {
   s.frames(2);
   EXPECT_EQ(s.npc->selectedID, 2);
   EXPECT_EQ(s.allCharacters(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every kind from the character menu, placed 2.4 m before the player and released: alive, and
+// after 5.2 s doing what its kind does. The zombie was placed facing away from the player, so
+// it has not noticed them and moans idly.
+TEST(CharacterMenu, EveryKindSpawnsAliveAndActsLikeItsKind) {
+  struct Case {
+    const char* spawn;  // the menu's template
+    std::function<void(SpawnWorld&, GameObject&, const Vec3& placed)> check;
+  };
+  const auto flat = [](Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); };
+  const Case cases[] = {
+      {"SpawnBrawler",
+       [&](SpawnWorld& s, GameObject& c, const Vec3& placed) {
+         auto* brain = c.getComponent<NPCLogik>();
+         ASSERT_NE(brain, nullptr);
+         EXPECT_TRUE(brain->status.alive);
+         const Vec3 player = s.w.scene().findWithTag("Player")->transform().position();
+         EXPECT_LT(flat(c.transform().position(), player), flat(placed, player) - 0.5f) << "comes for the player";
+       }},
+      {"SpawnGunman",
+       [&](SpawnWorld&, GameObject& c, const Vec3&) {
+         auto* brain = c.getComponent<EnemyNPCLogic>();
+         ASSERT_NE(brain, nullptr);
+         EXPECT_TRUE(brain->status.alive);
+         ASSERT_NE(brain->gun.get(), nullptr) << "its pistol in the hand";
+         EXPECT_TRUE(brain->gun->HeldByJoint());
+         EXPECT_TRUE(brain->combatAnimator && brain->combatAnimator->isShooting) << "aims at the player";
+         EXPECT_LT(brain->shootingCounter, 1.5f) << "has fired (the first pause is 2 s)";
+       }},
+      {"SpawnZombie",
+       [&](SpawnWorld&, GameObject& c, const Vec3&) {
+         auto* brain = c.getComponent<ZombieNPCLogik>();
+         ASSERT_NE(brain, nullptr);
+         EXPECT_TRUE(brain->status.alive);
+         EXPECT_FALSE(brain->behaviour.targetPlayer) << "facing away it has not seen the player";
+         ASSERT_NE(brain->source.get(), nullptr);
+         EXPECT_TRUE(brain->source->isPlaying()) << "moans";
+       }},
+      {"SpawnAlien",
+       [&](SpawnWorld& s, GameObject& c, const Vec3&) {
+         auto* brain = c.getComponent<AlienNPCLogik>();
+         ASSERT_NE(brain, nullptr);
+         EXPECT_TRUE(brain->alive);
+         int balls = 0;
+         for (GameObject* r : s.w.scene().roots()) balls += r->name() == "PlasmaBall";
+         // Released in range, its clock starts from 0: the first ball flies at 5 s.
+         EXPECT_EQ(balls, 1);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.spawn);
+    SpawnWorld s;
+    // The test room's menu lists three kinds; the gunman joins for this test.
+    s.npc->npcs.emplace_back(engine::Assets::get(s.w)->templateObject("SpawnGunman"));
+    int id = -1;
+    for (size_t i = 0; i < s.npc->npcs.size(); ++i)
+      if (GameObject* t = s.npc->npcs[i].get(); t && t == engine::Assets::get(s.w)->templateObject(k.spawn)) id = static_cast<int>(i);
+    ASSERT_GE(id, 0);
+    s.aimRight(kHand, kFloorSpot);
+    s.frames(2);
+    s.npc->StartSpawnObjectByID(id);
+    s.frames(5);
+    ASSERT_NE(s.npc->spawnedObject.get(), nullptr);
+    GameObject& character = s.npc->spawnedObject->gameObject();
+    const Vec3 placed = character.transform().position();
+    s.set([](engine::XRState& x) { x.hands[kRight].trigger = 1; });
+    s.frames(1);
+    s.set([](engine::XRState& x) { x.hands[kRight].trigger = 0; });
+    s.frames(468);
+    EXPECT_EQ(s.liveCharacters(), 1);
+    EXPECT_GT(character.transform().up().y, 0.95f) << "upright";
+    k.check(s, character, placed);
+    EXPECT_EQ(s.errors(), 0);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/xr/ScriptedXRDevice.h"
 #include "interaction/ZovGrabInteractable.h"
+#include "npc/NPCLogik.h"
 #include "ragdoll/ZovActiveRagdollPhysics.h"
 #include "sandbox/SpawnMenuOpener.h"
 #include "sandbox/SpawnSystemNPC.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -82,7 +84,8 @@ TEST(SandboxScene, DemoTimelineTakesABoxAndBringsACharacterToLife) {
   EXPECT_TRUE(grab->leftGrabbed);
   EXPECT_FALSE(objects->hovering());
   EXPECT_EQ(objects->utilityName->getText(), "Box");
-  // One character, alive, standing where the ray put it.
+  // One character, alive and upright, a brawler that has come from where the ray put it,
+  // (0.5, 0.2, 2.6), towards the player.
   EXPECT_FALSE(npcs->selected);
   std::vector<ZovActiveRagdollPhysics*> bodies;
   run.w.scene().findObjectsOfType(bodies, true);
@@ -91,9 +94,13 @@ TEST(SandboxScene, DemoTimelineTakesABoxAndBringsACharacterToLife) {
   EXPECT_EQ(body.gameObject().name(), "Brawler");
   EXPECT_TRUE(body.enabled());
   EXPECT_TRUE(body.isSetUp());
+  auto* brain = body.gameObject().getComponent<NPCLogik>();
+  ASSERT_NE(brain, nullptr);
+  EXPECT_TRUE(brain->status.alive);
   const Vec3 p = body.transform().position();
-  EXPECT_NEAR(p.x, 0.5f, 0.15f);
-  EXPECT_NEAR(p.z, 2.6f, 0.15f);
+  const Vec3 player = run.w.scene().findWithTag("Player")->transform().position();
+  const float placedAway = std::hypot(0.5f - player.x, 2.6f - player.z);
+  EXPECT_LT(std::hypot(p.x - player.x, p.z - player.z), placedAway - 0.5f) << "walked towards the player";
   EXPECT_NEAR(p.y, 0.2f, 0.05f);
   EXPECT_GT(body.transform().up().y, 0.98f) << "upright";
   for (const auto& e : run.w.log().entries())
