@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/xr/ScriptedXRDevice.h"
+#include "interaction/XRGrabInteractable.h"
 #include "interaction/ZovGrabInteractable.h"
 #include "npc/NPCLogik.h"
 #include "ragdoll/ZovActiveRagdollPhysics.h"
@@ -20,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,6 +145,36 @@ TEST(SandboxScene, TheThumbstickClickTogglesTheMenusAndTheTabsPickThePage) {
   EXPECT_FALSE(run.active("SpawnMenus/ObjectMenu/Canvas"));
   EXPECT_TRUE(objects->isActiveAndEnabled()) << "a closed menu keeps its item hovering";
   EXPECT_TRUE(objects->hovering());
+}
+
+// Every item of the object menu (boxes, balls, a crate, guns with their magazines and shells,
+// blades, explosives, launchers) comes out of the menu as a live, grabbable object that hovers
+// at the menu with its name shown.
+TEST(SandboxScene, EveryObjectMenuEntrySpawnsAGrabbableItemThatHovers) {
+  SandboxRun run(Timeline{});
+  auto* objects = run.component<SpawnSystemObjects>("SpawnMenus/ObjectMenu");
+  ASSERT_NE(objects, nullptr);
+  run.frames(2);
+  const size_t count = objects->utility.size();
+  ASSERT_GE(count, 12u);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < count; ++i) {
+    objects->Next();
+    run.frames(45);
+    SCOPED_TRACE("entry " + std::to_string(objects->selectedID));
+    ASSERT_TRUE(objects->hovering());
+    GameObject* item = objects->spawnedUtility.get();
+    ASSERT_NE(item, nullptr);
+    const bool grabbable = item->getComponentInChildren<ZovGrabInteractable>() ||
+                           item->getComponentInChildren<XRGrabInteractable>();  // the hand's or the host's grab
+    EXPECT_TRUE(grabbable) << item->name();
+    const Vec3 p = item->transform().position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << item->name();
+    EXPECT_GT(p.y, 0.5f) << item->name() << " hovers, not on the floor";
+    names.push_back(objects->utilityName->getText());
+  }
+  for (const char* want : {"Box", "Pistol", "Pistol magazine", "Rifle magazine", "Shotgun shell", "Crate"})
+    EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
 }
 
 }  // namespace
