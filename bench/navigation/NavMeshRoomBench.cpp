@@ -8,16 +8,30 @@
 #include "engine/runtime/World.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace {
 
 void BM_NavMeshBakeTestRoom(benchmark::State& state) {
-  // The world exactly as the game sets it up, with the test room (scene 0) loaded.
+  // The world exactly as the game sets it up, with the test room (scene 0) loaded. The game
+  // saves at start-up: into a folder of this run's own, never the user's data folder.
+  namespace fs = std::filesystem;
+  const fs::path data = fs::temp_directory_path() / ("zov_bench_navroom_" + std::to_string(::getpid()));
+  struct RemoveAfter {
+    fs::path dir;
+    ~RemoveAfter() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } removeAfter{data};
   engine::World w;
   zovapp::GameSetupOptions options;
+  options.dataDir = data;
   if (!zovapp::setUpGameWorld(w, std::move(options)) || !engine::SceneManager::get(w) ||
       !engine::SceneManager::get(w)->loadSceneNow(0)) {
     state.SkipWithError("the game world or its first scene did not load");
