@@ -6,13 +6,11 @@
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/StaticColliderGeometry.h"
 #include "engine/runtime/World.h"
+#include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -20,18 +18,10 @@ namespace {
 void BM_NavMeshBakeTestRoom(benchmark::State& state) {
   // The world exactly as the game sets it up, with the test room (scene 0) loaded. The game
   // saves at start-up: into a folder of this run's own, never the user's data folder.
-  namespace fs = std::filesystem;
-  const fs::path data = fs::temp_directory_path() / ("zov_bench_navroom_" + std::to_string(::getpid()));
-  struct RemoveAfter {
-    fs::path dir;
-    ~RemoveAfter() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } removeAfter{data};
+  testsupport::TempDir data{"bench_navroom"};
   engine::World w;
   zovapp::GameSetupOptions options;
-  options.dataDir = data;
+  options.dataDir = data.path();
   if (!zovapp::setUpGameWorld(w, std::move(options)) || !engine::SceneManager::get(w) ||
       !engine::SceneManager::get(w)->loadSceneNow(0)) {
     state.SkipWithError("the game world or its first scene did not load");
